@@ -1,0 +1,8 @@
+// The help text of option -h.
+#pragma once
+
+namespace quorv {
+
+void printhelp();
+
+}  // namespace quorv

@@ -1,0 +1,21 @@
+// Standard input as a sequence of lines, read in large blocks.
+#pragma once
+
+#include <string_view>
+
+namespace quorv {
+
+// The next line of input, without its newline. The text is NUL-terminated
+// (the terminator stands where the newline was), so it can go straight to
+// the C library's scan. It stays valid until the next call. A last line
+// without a newline is a line; an empty input has none. Once the input has
+// ended this returns false, on every later call too, as a stream's
+// end-of-file indicator would.
+bool next_input_line(std::string_view& line);
+
+// Reading from file descriptor 0 is the default. Tests and fuzzers read
+// from a buffer in memory instead; `bytes` must outlive the reading.
+void use_stdin_input();
+void use_memory_input(std::string_view bytes);
+
+}  // namespace quorv

@@ -1,0 +1,27 @@
+// The scan of one record's text into its columns, as the C library's
+// formatted scan with "%lf" or "%lf %lf" reads it.
+#pragma once
+
+namespace quorv {
+
+// "%lf" or "%lf %lf": the scan format of an analysis's records.
+struct scan_format {
+  const char* text;
+  int columns;
+};
+
+inline constexpr scan_format one_number{"%lf", 1};
+inline constexpr scan_format two_numbers{"%lf %lf", 2};
+
+// Scans the NUL-terminated `line`. Every value stored is bit-identical to
+// what sscanf(line, format.text, ...) stores; a column the scan leaves
+// unfilled gets a quiet NaN. `second` is untouched for a one-column format.
+void scan_record(const scan_format& format, const char* line, double& first,
+                 double& second);
+
+// The same by the C library's scan alone: the reference the fast path must
+// match, kept for tests and benchmarks.
+void scan_record_plain(const scan_format& format, const char* line,
+                       double& first, double& second);
+
+}  // namespace quorv

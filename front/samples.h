@@ -1,0 +1,39 @@
+// read_samples: the record rules every analysis reads its input under.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "front/error.h"
+#include "front/line_reader.h"
+#include "front/number_scan.h"
+
+namespace quorv {
+
+// The most records any analysis takes.
+inline constexpr int MAX_POINTS = 100001;
+
+// A column: positions 1 … MAX_POINTS in input order, position 0 unused.
+inline std::vector<double> new_column() { return std::vector<double>(MAX_POINTS + 1); }
+
+// Reads every line of the input as one record: scans it with `format` into
+// first[n] (and second[n] for a two-column format, else `second` may be
+// null), then calls step(n) with the record's position n = 1, 2, …. A step
+// may end the run through error(). Line 100002 ends the run before it is
+// stored; fewer than two lines end it once the input is used up. Gives n.
+template <class Step>
+int read_samples(const scan_format& format, double* first, double* second, Step&& step) {
+  double ignored = 0;
+  int n = 0;
+  std::string_view line;
+  while (next_input_line(line)) {
+    if (n == MAX_POINTS) error(msg_too_many_points);
+    ++n;
+    scan_record(format, line.data(), first[n], second != nullptr ? second[n] : ignored);
+    step(n);
+  }
+  if (n < 2) error(msg_not_enough_data);
+  return n;
+}
+
+}  // namespace quorv

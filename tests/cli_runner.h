@@ -1,0 +1,48 @@
+// Runs the quorv binary on a command line and an input, for the case tables.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quorv_test {
+
+struct cli_result {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal number
+};
+
+// One row of a case table: the whole observable behaviour of one run.
+struct cli_case {
+  std::string name;  // letters, digits and underscores: it names the test
+  std::vector<std::string> args;
+  std::string input;
+  std::string out;
+  std::string err;
+  int status = 0;
+};
+
+void PrintTo(const cli_case& c, std::ostream* os);
+
+// Runs the binary with `args` after argument 0 and `input` on standard input.
+// `stdout_path`, when given, replaces the captured standard output.
+cli_result run_quorv(const std::vector<std::string>& args, const std::string& input,
+                     const char* stdout_path = nullptr);
+
+// The five-line error report for `message`, as standard error shows it.
+std::string report(const std::string& message);
+
+// `line` repeated `count` times.
+std::string repeat(const std::string& line, int count);
+
+// The help text of option -h.
+extern const std::string help_text;
+
+class cli : public ::testing::TestWithParam<cli_case> {};
+
+std::string case_name(const ::testing::TestParamInfo<cli_case>& info);
+
+}  // namespace quorv_test
