@@ -3,6 +3,7 @@
 #include "front/options.h"
 
 #include "front/help.h"
+#include "histogram/histogram.h"
 #include "series/average.h"
 
 namespace quorv {
@@ -13,6 +14,8 @@ constexpr option option_table[] = {
     {'a', [] { average('l'); }, false},
     {'s', [] { average('s'); }, false},
     {'c', [] { average('c'); }, false},
+    {'i', histogram, false},
+    {'w', whistogram, false},
     {'h', printhelp, true},
 };
 
