@@ -22,9 +22,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The summary above becomes the first line of the package description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-quorv reads numbers from standard input, one record per line, and prints
+    "quorv reads numbers from standard input, one record per line, and prints
 the mean of a correlated, evenly spaced series with its variance, plain
 error, autocorrelation function, correlation time, corrected error and
 drift. For (time, value) pairs at uneven spacing it prints a lag-binned,
