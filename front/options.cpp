@@ -5,6 +5,7 @@
 #include "front/help.h"
 #include "histogram/histogram.h"
 #include "series/average.h"
+#include "series/iaverage.h"
 
 namespace quorv {
 
@@ -14,6 +15,7 @@ constexpr option option_table[] = {
     {'a', [] { average('l'); }, false},
     {'s', [] { average('s'); }, false},
     {'c', [] { average('c'); }, false},
+    {'r', iaverage, false},
     {'i', histogram, false},
     {'w', whistogram, false},
     {'h', printhelp, true},

@@ -1,0 +1,107 @@
+// Command-line cases of option -r: every table row and the summary line.
+#include "tests/cli_runner.h"
+
+namespace quorv_test {
+namespace {
+
+const std::string first_row = "  0.000000   1.000000\n";
+
+// Equal consecutive times or times that are not numbers give K = 1000: rows
+// for the bins 0 … 998, of which only S(0) = S(1) = 1 have any pairs under
+// the kernel; the rest are 0/0. `centre` is how every bin centre prints.
+std::string thousand_bin_table(const std::string& centre) {
+  return first_row + repeat(centre + "   1.000000 \n", 2) + repeat(centre + "       -nan \n", 997);
+}
+
+const cli_case iaverage_cases[] = {
+    // K = 0: no bin is filled, the one pair lies in bin 1, beyond J = 0.
+    {"two_records", {"-r"}, "1 3\n2 5\n",
+     first_row + "# N: 2, Neff: 2.000000, corrected error: 1.000000, transient: 2.000000\n", "",
+     0},
+    // K = 2, dt = 2/3: the neighbour pairs fill bin 1; S(0) = 6/7, S(1) = 5/7,
+    // Neff = 287/102.
+    {"six_records", {"-r"}, "1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n",
+     first_row + "  0.333333   0.857143 \n"
+                 "# N: 6, Neff: 2.813725, corrected error: 1.268112, transient: 1.000000\n",
+     "", 0},
+    {"tabs_and_trailing_text", {"-r"}, "\t1  1 first\n2\t2\n 3 3 x\n4 4\n5 5\n6 6",
+     first_row + "  0.333333   0.857143 \n"
+                 "# N: 6, Neff: 2.813725, corrected error: 1.268112, transient: 1.000000\n",
+     "", 0},
+    // var = 0: every binned product is 0/0, so J = 0 and no weight changes.
+    {"constant_values", {"-r"}, "1 2\n2 2\n3 2\n4 2\n5 2\n6 2\n",
+     first_row + "  0.333333       -nan \n"
+                 "# N: 6, Neff: 6.000000, corrected error: 0.000000, transient: 0.000000\n",
+     "", 0},
+    // S(1) < 0 gives J = 0: the weights stay 1 and Neff = n.
+    {"alternating_values", {"-r"}, "1 1\n2 -1\n3 1\n4 -1\n5 1\n6 -1\n",
+     first_row + "  0.333333   0.285714 \n"
+                 "# N: 6, Neff: 6.000000, corrected error: 0.447214, transient: -0.171429\n",
+     "", 0},
+    // t = k: the lag of k records falls in bin floor(1.5·k); K = 5.
+    {"evenly_spaced", {"-r"},
+     "1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n7 6\n8 5\n9 4\n10 3\n11 2\n12 1\n",
+     first_row + "  0.333333   0.901478 \n"
+                 "  1.000000   0.721558 \n"
+                 "  1.666667   0.415126 \n"
+                 "  2.333333   0.248426 \n"
+                 "# N: 12, Neff: 4.479422, corrected error: 0.915566, transient: 0.000000\n",
+     "", 0},
+    {"uneven_spacing", {"-r"},
+     "0 0.3\n1 0.9\n2.5 1.4\n3 1.1\n5 0.2\n5.5 -0.5\n7 -1.2\n8 -0.8\n8.5 -0.1\n10 0.6\n"
+     "11.5 1.3\n12 0.7\n13 -0.4\n",
+     first_row + "  0.166667   0.953227 \n"
+                 "  0.500000   0.848745 \n"
+                 "  0.833333   0.647966 \n"
+                 "  1.166667   0.606152 \n"
+                 "  1.500000   0.475487 \n"
+                 "  1.833333   0.326930 \n"
+                 "  2.166667   0.178373 \n"
+                 "  2.500000  -0.024044 \n"
+                 "  2.833333  -0.197826 \n"
+                 "  3.166667  -0.360395 \n"
+                 "  3.500000  -0.522680 \n"
+                 "  3.833333  -0.624806 \n"
+                 "# N: 13, Neff: 5.585560, corrected error: 0.371059, transient: -0.043956\n",
+     "", 0},
+    {"decreasing_first_time", {"-r"}, "2 1\n1 2\n3 3\n4 4\n", "", report("data not monotonous"),
+     1},
+    {"decreasing_time_in_the_middle", {"-r"}, "1 1\n2 2\n1.5 3\n4 4\n5 5\n", "",
+     report("data not monotonous"), 1},
+    {"decreasing_time_only_at_the_last_record", {"-r"}, "1 1\n2 2\n3 3\n4 4\n3.999 5\n", "",
+     report("data not monotonous"), 1},
+    {"one_record", {"-r"}, "1 1\n", "", report("not enough data"), 1},
+    // dtmin = 0: dt = 0, nothing is binned, and every lag divided by dt is
+    // infinite or not a number, so no weight changes.
+    {"equal_consecutive_times", {"-r"}, "1 1\n1 2\n2 3\n",
+     thousand_bin_table("  0.000000") +
+         "# N: 3, Neff: 3.000000, corrected error: 0.577350, transient: 1.000000\n",
+     "", 0},
+    // A first time that is not a number makes the span and dt not numbers.
+    {"first_time_not_a_number", {"-r"}, "nan 1\n1 2\n2 3\n",
+     thousand_bin_table("       nan") +
+         "# N: 3, Neff: 3.000000, corrected error: 0.577350, transient: 1.000000\n",
+     "", 0},
+    // A spacing that is not a number becomes dtmin and hides the decrease
+    // that follows: the last pair's bin is about −1000 and is never touched.
+    {"time_not_a_number_hides_a_decrease", {"-r"}, "0 1\nnan 2\n1e-9 3\n0.5e-9 4\n",
+     thousand_bin_table("  0.000000") +
+         "# N: 4, Neff: 4.000000, corrected error: 0.645497, transient: 1.000000\n",
+     "", 0},
+    // The bin of a lag to a time that is not a number ends that point's row
+    // of weights: point 2 keeps only its pair with point 1, so W = 2, 2, 1, 2, 2.
+    {"time_not_a_number_ends_the_row", {"-r"}, "0 1\n1 2\nnan 3\n2 4\n3 5\n",
+     first_row + "# N: 5, Neff: 3.000000, corrected error: 1.000000, transient: 1.000000\n", "",
+     0},
+    // A header line holds not-a-number in both columns: as the first time it
+    // makes dt not a number, as a value the mean and everything after it.
+    {"header_line_first", {"-r"}, "time value\n1 1\n2 2\n",
+     thousand_bin_table("       nan") +
+         "# N: 3, Neff: 3.000000, corrected error: nan, transient: nan\n",
+     "", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(iaverage, cli, ::testing::ValuesIn(iaverage_cases), case_name);
+
+}  // namespace
+}  // namespace quorv_test
