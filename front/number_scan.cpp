@@ -87,10 +87,16 @@ void scan_record_plain(const scan_format& format, const char* line,
   std::sscanf(line, "%lf %lf", &first, &second);
 }
 
+// A build with QUORV_PLAIN_KERNELS scans every line with the C library alone,
+// the baseline that benchmarks of whole runs compare against.
 void scan_record(const scan_format& format, const char* line, double& first,
                  double& second) {
+#if defined(QUORV_PLAIN_KERNELS)
+  scan_record_plain(format, line, first, second);
+#else
   if (!scan_fast(format, line, first, second))
     scan_record_plain(format, line, first, second);
+#endif
 }
 
 }  // namespace quorv
