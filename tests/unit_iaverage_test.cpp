@@ -214,11 +214,20 @@ void expect_same_bits(const double* fast, const double* plain, int count, const 
     ASSERT_EQ(bits(fast[k]), bits(plain[k])) << what << " " << k;
 }
 
+// The vector widths this processor can run, each tested on its own.
+std::vector<vector_width> runnable_widths() {
+  std::vector<vector_width> widths;
+  for (const vector_width w : {vector_width::avx512, vector_width::avx2, vector_width::sse2})
+    if (vector_width_supported(w)) widths.push_back(w);
+  return widths;
+}
+
 TEST(pair_loops, fast_loops_equal_the_plain_ones_bit_for_bit) {
   std::mt19937_64 rng(20261220);
   std::uniform_int_distribution<int> length(2, 5000);
   std::uniform_real_distribution<double> unit(0, 1);
   std::normal_distribution<double> noise(0, 1);
+  const std::vector<vector_width> widths = runnable_widths();
   for (int round = 0; round < 40; ++round) {
     const int n = round < 10 ? round + 2 : length(rng);
     const std::vector<double> t = random_times(rng, n);
@@ -231,21 +240,93 @@ TEST(pair_loops, fast_loops_equal_the_plain_ones_bit_for_bit) {
     if (round % 2 == 1) bins = {static_cast<int>(unit(rng) * (MAX_BINS + 1)), 0.01 + unit(rng)};
     const double var = 0.5 + unit(rng);
 
-    bin_sums A_fast{}, A_plain{};
-    bin_counts N_fast{}, N_plain{};
-    bin_pairs(t.data(), dy.data(), n, var, bins, A_fast, N_fast);
+    bin_sums A_plain{};
+    bin_counts N_plain{};
     bin_pairs_plain(t.data(), dy.data(), n, var, bins, A_plain, N_plain);
-    expect_same_bits(A_fast.data(), A_plain.data(), MAX_BINS + 1, "A");
-    for (int b = 0; b <= MAX_BINS; ++b) ASSERT_EQ(N_fast[b], N_plain[b]) << "N " << b;
-
     const bin_sums S = random_smoothed(rng, bins.count);
     const int J = cutoff_bin(S, bins.count);
-    std::vector<double> W_fast(n), W_plain(n);
-    pair_weights(t.data(), n, bins.width, S, J, W_fast.data());
+    std::vector<double> W_plain(n);
     pair_weights_plain(t.data(), n, bins.width, S, J, W_plain.data());
-    expect_same_bits(W_fast.data(), W_plain.data(), n, "W");
-    EXPECT_EQ(bits(effective_points(W_fast.data(), n)),
-              bits(effective_points(W_plain.data(), n)));
+
+    for (const vector_width width : widths) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " n " << n << " lanes "
+                                      << static_cast<int>(width));
+      bin_sums A{};
+      bin_counts N{};
+      bin_pairs_at(width, t.data(), dy.data(), n, var, bins, A, N);
+      expect_same_bits(A.data(), A_plain.data(), MAX_BINS + 1, "A");
+      for (int b = 0; b <= MAX_BINS; ++b) ASSERT_EQ(N[b], N_plain[b]) << "N " << b;
+      std::vector<double> W(n);
+      pair_weights_at(width, t.data(), n, bins.width, S, J, W.data());
+      expect_same_bits(W.data(), W_plain.data(), n, "W");
+    }
+  }
+}
+
+// The dispatching entry points run one of the widths.
+TEST(pair_loops, entry_points_equal_the_plain_ones) {
+  std::mt19937_64 rng(5);
+  const std::vector<double> t = random_times(rng, 3000);
+  std::vector<double> dy(t.size(), 0.5);
+  const int n = static_cast<int>(t.size());
+  const lag_bins bins{700, 0.05};
+  bin_sums A{}, A_plain{};
+  bin_counts N{}, N_plain{};
+  bin_pairs(t.data(), dy.data(), n, 1.5, bins, A, N);
+  bin_pairs_plain(t.data(), dy.data(), n, 1.5, bins, A_plain, N_plain);
+  expect_same_bits(A.data(), A_plain.data(), MAX_BINS + 1, "A");
+  EXPECT_EQ(N, N_plain);
+  const bin_sums S = random_smoothed(rng, bins.count);
+  std::vector<double> W(n), W_plain(n);
+  pair_weights(t.data(), n, bins.width, S, 600, W.data());
+  pair_weights_plain(t.data(), n, bins.width, S, 600, W_plain.data());
+  expect_same_bits(W.data(), W_plain.data(), n, "W");
+}
+
+// The early-stopping weights by their definition: the floor of each lag
+// quotient, and a row ends at its first bin that is not a number from 0 to
+// 2^31 − 1 or lies beyond J.
+std::vector<double> weights_by_rule(const std::vector<double>& t, double dt, const bin_sums& S,
+                                    int J) {
+  const int n = static_cast<int>(t.size());
+  std::vector<double> W(n, 1);
+  for (int i = 0; i < n; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      const double b = std::floor((t[j] - t[i]) / dt);
+      if (!(b >= 0 && b <= 2147483647.0) || static_cast<int>(b) > J) break;
+      W[i] += S[static_cast<int>(b)];
+      W[j] += S[static_cast<int>(b)];
+    }
+  }
+  return W;
+}
+
+// Times that are not numbers inside the vector blocks: every width must stop
+// or skip exactly where the scalar rules do.
+TEST(pair_loops, every_width_keeps_the_rules_for_times_not_numbers) {
+  std::vector<double> t(40);
+  for (int k = 0; k < 40; ++k) t[k] = 0.25 * k;
+  t[13] = nan;  // ends every row that reaches it
+  t[27] = -3;   // passes the spacing check behind it: negative lags
+  const std::vector<double> dy(40, 1);
+  const lag_bins bins{1000, 0.1};
+  bin_sums S{};
+  for (int b = 0; b <= 300; ++b) S[b] = 1.0 / (b + 1);
+  const int J = 300;
+  bin_sums A_plain{};
+  bin_counts N_plain{};
+  bin_pairs_plain(t.data(), dy.data(), 40, 1, bins, A_plain, N_plain);
+  const std::vector<double> W_rule = weights_by_rule(t, bins.width, S, J);
+  for (const vector_width width : runnable_widths()) {
+    SCOPED_TRACE(testing::Message() << "lanes " << static_cast<int>(width));
+    bin_sums A{};
+    bin_counts N{};
+    std::vector<double> W(40);
+    bin_pairs_at(width, t.data(), dy.data(), 40, 1, bins, A, N);
+    pair_weights_at(width, t.data(), 40, bins.width, S, J, W.data());
+    expect_same_bits(A.data(), A_plain.data(), MAX_BINS + 1, "A");
+    EXPECT_EQ(N, N_plain);
+    expect_same_bits(W.data(), W_rule.data(), 40, "W");
   }
 }
 
