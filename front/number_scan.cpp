@@ -1,19 +1,21 @@
 // Record scanning. Plain decimal numbers, the bulk of any real input, are
 // converted by std::from_chars; every other text goes to sscanf itself.
 //
-// The fast path accepts exactly this grammar, after blanks:
+// The fast path takes a number that starts, after blanks, with a digit or a
+// minus sign and a digit, and that std::from_chars converts in full up to a
+// blank or the end of the line. What from_chars reads from such a start is
 //     [-] digit+ [ . digit* ] [ (e|E) [+|-] digit+ ]
-// followed by a blank or the end of the line. On that grammar both
-// converters are correctly rounded, so they agree to the bit. Anything else
-// (a plus sign, a leading point, hexadecimal, inf, nan, an exponent without
-// digits, a number glued to other text, a value out of range) is left to
-// sscanf, whose treatment of such text has corners of its own: "1e" reads
-// as 1, "1e+ 3" as 1 and 3, "1.5.3" as 1.5 and 0.3.
+// and on that grammar both converters are correctly rounded, so they agree
+// to the bit. Anything else (a plus sign, a leading point, hexadecimal, inf,
+// nan, an exponent without digits, a number glued to other text, a value out
+// of range) is left to sscanf, whose treatment of such text has corners of
+// its own: "1e" reads as 1, "1e+ 3" as 1 and 3, "1.5.3" as 1.5 and 0.3.
 #include "front/number_scan.h"
 
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 #include <system_error>
 
 namespace quorv {
@@ -34,44 +36,31 @@ const char* skip_spaces(const char* p) {
   return p;
 }
 
-const char* skip_digits(const char* p) {
-  while (is_digit(*p)) ++p;
-  return p;
-}
-
-// Converts the plain decimal number at p; nullptr when the text is outside
-// the fast path's grammar and must go to the C library.
-const char* parse_plain(const char* p, double& value) {
-  const char* q = p;
-  if (*q == '-') ++q;
-  if (!is_digit(*q)) return nullptr;
-  q = skip_digits(q);
-  if (*q == '.') q = skip_digits(q + 1);
-  if (*q == 'e' || *q == 'E') {
-    ++q;
-    if (*q == '+' || *q == '-') ++q;
-    if (!is_digit(*q)) return nullptr;
-    q = skip_digits(q);
-  }
-  if (*q != '\0' && !is_scan_space(*q)) return nullptr;
-  const std::from_chars_result result = std::from_chars(p, q, value);
-  if (result.ec != std::errc() || result.ptr != q) return nullptr;
-  return q;
+// Converts the plain decimal number at p, before `end`; nullptr when the
+// text is outside the fast path and must go to the C library. The number is
+// converted in one pass: from_chars itself finds where it ends.
+const char* parse_plain(const char* p, const char* end, double& value) {
+  if (!is_digit(p[*p == '-'])) return nullptr;
+  const std::from_chars_result result = std::from_chars(p, end, value);
+  if (result.ec != std::errc()) return nullptr;
+  if (result.ptr != end && !is_scan_space(*result.ptr)) return nullptr;
+  return result.ptr;
 }
 
 // True when the fast path could scan the line; false leaves the columns in
 // an unspecified state for the fallback to overwrite.
-bool scan_fast(const scan_format& format, const char* line, double& first,
+bool scan_fast(const scan_format& format, std::string_view line, double& first,
                double& second) {
-  const char* p = parse_plain(skip_spaces(line), first);
+  const char* end = line.data() + line.size();
+  const char* p = parse_plain(skip_spaces(line.data()), end, first);
   if (p == nullptr) return false;
   if (format.columns == 1) return true;
   p = skip_spaces(p);
-  if (*p == '\0') {
+  if (p == end) {
     second = unfilled;
     return true;
   }
-  return parse_plain(p, second) != nullptr;
+  return parse_plain(p, end, second) != nullptr;
 }
 
 }  // namespace
@@ -89,14 +78,16 @@ void scan_record_plain(const scan_format& format, const char* line,
 
 // A build with QUORV_PLAIN_KERNELS scans every line with the C library alone,
 // the baseline that benchmarks of whole runs compare against.
-void scan_record(const scan_format& format, const char* line, double& first,
-                 double& second) {
 #if defined(QUORV_PLAIN_KERNELS)
-  scan_record_plain(format, line, first, second);
+constexpr bool use_fast_scan = false;
 #else
-  if (!scan_fast(format, line, first, second))
-    scan_record_plain(format, line, first, second);
+constexpr bool use_fast_scan = true;
 #endif
+
+void scan_record(const scan_format& format, std::string_view line, double& first,
+                 double& second) {
+  if (!use_fast_scan || !scan_fast(format, line, first, second))
+    scan_record_plain(format, line.data(), first, second);
 }
 
 }  // namespace quorv

@@ -2,6 +2,8 @@
 // formatted scan with "%lf" or "%lf %lf" reads it.
 #pragma once
 
+#include <string_view>
+
 namespace quorv {
 
 // "%lf" or "%lf %lf": the scan format of an analysis's records.
@@ -13,10 +15,12 @@ struct scan_format {
 inline constexpr scan_format one_number{"%lf", 1};
 inline constexpr scan_format two_numbers{"%lf %lf", 2};
 
-// Scans the NUL-terminated `line`. Every value stored is bit-identical to
-// what sscanf(line, format.text, ...) stores; a column the scan leaves
+// Scans `line`, which must be followed by a NUL, so that line.data() is the
+// C string the C library would scan (a NUL inside the line ends the text
+// there, for both). Every value stored is bit-identical to what
+// sscanf(line.data(), format.text, ...) stores; a column the scan leaves
 // unfilled gets a quiet NaN. `second` is untouched for a one-column format.
-void scan_record(const scan_format& format, const char* line, double& first,
+void scan_record(const scan_format& format, std::string_view line, double& first,
                  double& second);
 
 // The same by the C library's scan alone: the reference the fast path must

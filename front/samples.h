@@ -29,7 +29,7 @@ int read_samples(const scan_format& format, double* first, double* second, Step&
   while (next_input_line(line)) {
     if (n == MAX_POINTS) error(msg_too_many_points);
     ++n;
-    scan_record(format, line.data(), first[n], second != nullptr ? second[n] : ignored);
+    scan_record(format, line, first[n], second != nullptr ? second[n] : ignored);
     step(n);
   }
   if (n < 2) error(msg_not_enough_data);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "front/number_scan.h"
 
@@ -82,6 +83,19 @@ TEST(scan, unfilled_columns_are_quiet_nan) {
   scan_record(two_numbers, "1.5-2", a, b);
   EXPECT_EQ(a, 1.5);
   EXPECT_EQ(b, -2);
+}
+
+// The line's length reaches past a NUL that the C library stops at.
+TEST(scan, text_after_a_nul_is_not_read) {
+  double a = 0, b = 0;
+  scan_record(two_numbers, std::string_view("1\0" "2", 3), a, b);
+  EXPECT_EQ(a, 1);
+  EXPECT_TRUE(std::isnan(b));
+  scan_record(two_numbers, std::string_view("1 \0" "2", 4), a, b);
+  EXPECT_EQ(a, 1);
+  EXPECT_TRUE(std::isnan(b));
+  scan_record(one_number, std::string_view("-\0" "2", 3), a, b);
+  EXPECT_TRUE(std::isnan(a));
 }
 
 }  // namespace
