@@ -60,8 +60,14 @@ cli_result run_quorv(const std::vector<std::string>& args, const std::string& in
 
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // A hang ends as a signal, which no table accepts. The alarm survives
+    // the exec; the bound is far above the slowest case under sanitizers.
+    ::alarm(120);
     redirect(in_path.c_str(), O_RDONLY, 0);
-    redirect(stdout_path != nullptr ? stdout_path : out_path.c_str(), O_WRONLY | O_TRUNC, 1);
+    if (stdout_path != nullptr && std::string(stdout_path) == "-")
+      ::close(1);
+    else
+      redirect(stdout_path != nullptr ? stdout_path : out_path.c_str(), O_WRONLY | O_TRUNC, 1);
     redirect(err_path.c_str(), O_WRONLY | O_TRUNC, 2);
     ::execv(argv[0], argv.data());
     ::_exit(127);
@@ -81,6 +87,17 @@ cli_result run_quorv(const std::vector<std::string>& args, const std::string& in
 std::string report(const std::string& message) {
   return "\nquorv run-time error\n--" + message +
          "--\nfor general help use option -h\n...now exiting to system...\n";
+}
+
+::testing::AssertionResult ends_cleanly(const cli_result& result) {
+  if (result.status == 0 && result.err.empty()) return ::testing::AssertionSuccess();
+  if (result.status == 1)
+    for (const char* message : {"No valid choice", "too many data points", "not enough data",
+                                "data not monotonous", "error cannot be zero for weighting!",
+                                "write error on standard output"})
+      if (result.err == report(message)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "status " << result.status << ", standard error:\n"
+                                       << result.err;
 }
 
 std::string repeat(const std::string& line, int count) {

@@ -28,7 +28,8 @@ struct cli_case {
 void PrintTo(const cli_case& c, std::ostream* os);
 
 // Runs the binary with `args` after argument 0 and `input` on standard input.
-// `stdout_path`, when given, replaces the captured standard output.
+// `stdout_path`, when given, replaces the captured standard output; "-"
+// starts the program with standard output closed.
 cli_result run_quorv(const std::vector<std::string>& args, const std::string& input,
                      const char* stdout_path = nullptr);
 
@@ -37,6 +38,11 @@ std::string report(const std::string& message);
 
 // `line` repeated `count` times.
 std::string repeat(const std::string& line, int count);
+
+// A run that ended as quorv may end: status 0 with nothing on standard
+// error, or status 1 with one of the error reports. Never a signal, a
+// sanitizer report or any other status.
+::testing::AssertionResult ends_cleanly(const cli_result& result);
 
 // The help text of option -h.
 extern const std::string help_text;

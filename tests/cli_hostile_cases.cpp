@@ -1,0 +1,257 @@
+// Hostile inputs: every run must end with results or with one of the error
+// reports, never with a crash, a hang or a sanitizer finding. Where the
+// output follows from the formulas it is checked to the byte; where the
+// formulas leave it open (a bin index or lag bin that cannot be formed) only
+// the way the run ends is checked.
+#include <cstddef>
+#include <cstdio>
+#include <map>
+#include <random>
+
+#include "tests/cli_runner.h"
+
+namespace quorv_test {
+namespace {
+
+// The bytes of a literal, NULs included.
+template <std::size_t N>
+std::string bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+// The forty rows of a histogram of values spanning 0 … 1 (bin b centred on
+// (2b + 1)/80): `filled` gives the density text of the bins that are not 0.
+std::string unit_span_rows(const std::map<int, std::string>& filled) {
+  std::string rows;
+  char line[64];
+  for (int b = 0; b < 40; ++b) {
+    const auto bin = filled.find(b);
+    std::snprintf(line, sizeof line, "%8.6f   %s\n", (2 * b + 1) / 80.0,
+                  bin == filled.end() ? "0.000000" : bin->second.c_str());
+    rows += line;
+  }
+  return rows;
+}
+
+// Bytes of every value, newlines included, from a fixed seed.
+std::string random_bytes(unsigned seed, std::size_t count) {
+  std::mt19937 generator(seed);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string text(count, '\0');
+  for (char& c : text) c = static_cast<char>(byte(generator));
+  return text;
+}
+
+const std::string too_many = report("too many data points");
+
+const cli_case defined_cases[] = {
+    {"nan_first_long", {"-a"}, "nan\n1\n2\n3\n",
+     "Average:        nan   variance:        nan   error:        nan\n"
+     "Korrelation time:          1   corrected error:        nan   transient:        nan\n", "", 0},
+    {"nan_first_short", {"-s"}, "nan\n1\n2\n3\n4\n5\n",
+     "       NAN         NAN         NAN\n", "", 0},
+    {"nan_middle_short", {"-s"}, "1\n2\nnan\n3\n4\n5\n",
+     "       NAN         NAN         NAN\n", "", 0},
+    {"nan_last_short", {"-s"}, "1\n2\n3\n4\n5\nNaN\n",
+     "       NAN         NAN         NAN\n", "", 0},
+    {"nan_middle_autocorrelation", {"-c"}, "1\n2\nnan\n3\n4\n5\n",
+     "# Autocorrelation function: (i,c(i))\n"
+     "   0   1.000000\n"
+     "   1        nan\n"
+     "   2        nan\n", "", 0},
+    {"negative_nan_short", {"-s"}, "1\n-nan\n3\n",
+     "      -NAN        -NAN        -NAN\n", "", 0},
+    {"inf_first_short", {"-s"}, "inf\n1\n2\n",
+     "       INF        -NAN        -NAN\n", "", 0},
+    {"inf_middle_short", {"-s"}, "1\ninfinity\n2\n",
+     "       INF        -NAN        -NAN\n", "", 0},
+    {"inf_last_short", {"-s"}, "1\n2\n-INF\n",
+     "      -INF        -NAN        -NAN\n", "", 0},
+    {"inf_long", {"-a"}, "1\ninf\n3\n",
+     "Average:        inf   variance:       -nan   error:       -nan\n"
+     "Korrelation time:          1   corrected error:       -nan   transient:       -nan\n", "", 0},
+    {"inf_autocorrelation", {"-c"}, "1\n2\n-inf\n4\n5\n6\n",
+     "# Autocorrelation function: (i,c(i))\n"
+     "   0   1.000000\n"
+     "   1       -nan\n"
+     "   2       -nan\n", "", 0},
+    {"nan_error_first_weighted", {"-w"}, "0 nan\n1 2\n0.5 1\n",
+     unit_span_rows({{0, "     nan"}, {19, "     nan"}, {39, "     nan"}}), "", 0},
+    {"nan_error_last_weighted", {"-w"}, "0 1\n1 2\n0.5 nan\n",
+     unit_span_rows({{0, "     nan"}, {19, "     nan"}, {39, "     nan"}}), "", 0},
+    {"inf_error_weighted", {"-w"}, "0 1\n1 inf\n0.5 2\n",
+     unit_span_rows({{0, "32.000000"}, {19, "8.000000"}}), "", 0},
+    {"all_errors_inf_weighted", {"-w"}, "0 inf\n1 -inf\n",
+     unit_span_rows({{0, "    -nan"}, {39, "    -nan"}}), "", 0},
+    {"largest_values_long", {"-a"}, "1e308\n1e308\n1e308\n",
+     "Average:        inf   variance:       -nan   error:       -nan\n"
+     "Korrelation time:          1   corrected error:       -nan   transient:       -nan\n", "", 0},
+    {"largest_values_opposite_short", {"-s"}, "1e308\n-1e308\n",
+     "         0         INF        -INF\n", "", 0},
+    {"largest_error_weighted", {"-w"}, "0 1e308\n1 1\n",
+     unit_span_rows({{39, "40.000000"}}), "", 0},
+    {"smallest_values_long", {"-a"}, "4.9e-324\n0\n4.9e-324\n",
+     "Average: 4.9406565e-324   variance:          0   error:          0\n"
+     "Korrelation time:          1   corrected error:          0   transient: -4.9406565e-324\n", "", 0},
+    {"smallest_values_autocorrelation", {"-c"}, "4.9e-324\n0\n4.9e-324\n0\n4.9e-324\n0\n",
+     "# Autocorrelation function: (i,c(i))\n"
+     "   0   1.000000\n"
+     "   1       -nan\n"
+     "   2       -nan\n", "", 0},
+    {"smallest_error_weighted", {"-w"}, "0 4.9e-324\n1 1\n",
+     unit_span_rows({{0, "    -nan"}}), "", 0},
+    {"nul_ends_a_line_text", {"-s"}, bytes("3\0 junk\n5\n"),
+     "         4           1           2\n", "", 0},
+    {"nul_only_lines", {"-s"}, bytes("\0\n\0\n"),
+     "       NAN         NAN         NAN\n", "", 0},
+    {"nul_after_value_weighted", {"-w"}, bytes("0 1\0 9\n1 2\n"),
+     unit_span_rows({{0, "32.000000"}, {39, "8.000000"}}), "", 0},
+    {"carriage_return_inside_line", {"-s"}, "3\r5\n7\r\n",
+     "         5           2           4\n", "", 0},
+    {"carriage_returns_autocorrelation", {"-c"}, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r",
+     "# Autocorrelation function: (i,c(i))\n"
+     "   0   1.000000\n"
+     "   1   0.960000\n"
+     "   2   0.342857\n", "", 0},
+    {"carriage_return_between_columns", {"-w"}, "0\r1\n1\r2\n",
+     unit_span_rows({{0, "32.000000"}, {39, "8.000000"}}), "", 0},
+    {"carriage_returns_histogram", {"-i"}, "0\r\n1\r\n",
+     unit_span_rows({{0, "20.000000"}, {39, "20.000000"}}), "", 0},
+    {"mebibyte_number_overflows", {"-s"}, "1" + std::string((1 << 20) - 1, '0') + "\n5\n",
+     "       INF        -NAN        -NAN\n", "", 0},
+    {"mebibyte_of_fraction_digits", {"-s"}, "3." + std::string((1 << 20) - 2, '0') + "\n5\n",
+     "         4           1           2\n", "", 0},
+    {"mebibyte_between_columns", {"-w"}, "0" + std::string(1 << 20, ' ') + "1\n1 2\n",
+     unit_span_rows({{0, "32.000000"}, {39, "8.000000"}}), "", 0},
+    {"mebibyte_of_blanks_histogram", {"-i"}, std::string(1 << 20, ' ') + "0\n1\n",
+     unit_span_rows({{0, "20.000000"}, {39, "20.000000"}}), "", 0},
+    {"nul_ends_a_value_histogram", {"-i"}, bytes("0\0x\n1\n"),
+     unit_span_rows({{0, "20.000000"}, {39, "20.000000"}}), "", 0},
+
+    // The record limit holds for every analysis, whatever the lines hold.
+    {"empty_lines_past_the_limit_autocorrelation", {"-c"}, repeat("\n", 100002), "", too_many, 1},
+    {"empty_lines_past_the_limit_histogram", {"-i"}, repeat("\n", 100002), "", too_many, 1},
+    {"empty_lines_past_the_limit_weighted", {"-w"}, repeat("\n", 100002), "", too_many, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(hostile, cli, ::testing::ValuesIn(defined_cases), case_name);
+
+// Runs whose output the formulas leave open.
+struct open_case {
+  std::string name;
+  std::vector<std::string> args;
+  std::string input;
+};
+
+void PrintTo(const open_case& c, std::ostream* os) { *os << c.name; }
+
+class cli_open : public ::testing::TestWithParam<open_case> {};
+
+TEST_P(cli_open, ends_with_results_or_a_report) {
+  const open_case& c = GetParam();
+  EXPECT_TRUE(ends_cleanly(run_quorv(c.args, c.input)));
+}
+
+const std::string binary = random_bytes(20061106, std::size_t{1} << 16);
+
+const open_case open_cases[] = {
+    // Values that are not numbers or infinite, where they make a bin index.
+    {"nan_value_first_histogram", {"-i"}, "nan\n0\n1\n"},
+    {"nan_value_middle_histogram", {"-i"}, "0\nnan\n1\n"},
+    {"nan_value_last_histogram", {"-i"}, "0\n1\n-nan\n"},
+    {"nan_value_first_weighted", {"-w"}, "nan 1\n0 1\n1 1\n"},
+    {"nan_value_last_weighted", {"-w"}, "0 1\n1 1\nnan 2\n"},
+    {"inf_value_histogram", {"-i"}, "0\ninf\n1\n"},
+    {"negative_inf_value_histogram", {"-i"}, "-inf\n0\n1\n"},
+    {"inf_value_weighted", {"-w"}, "0 1\ninf 1\n"},
+    {"only_empty_lines_histogram", {"-i"}, repeat("\n", 100001)},
+    {"only_empty_lines_weighted", {"-w"}, repeat("\n", 1000)},
+    {"largest_values_span_overflows_histogram", {"-i"}, "1e308\n-1e308\n0\n"},
+    {"smallest_span_histogram", {"-i"}, "0\n4.9e-324\n"},
+    {"all_values_equal_histogram", {"-i"}, "7\n7\n7\n"},
+    {"all_values_equal_weighted", {"-w"}, "7 1\n7 2\n7 0.5\n"},
+    {"all_values_zero_histogram", {"-i"}, "0\n-0\n0\n"},
+
+    // Uneven spacing: times that make a lag bin meaningless.
+    {"nan_time_first", {"-r"}, "nan 1\n1 2\n2 3\n3 4\n"},
+    {"nan_time_middle", {"-r"}, "1 1\n2 2\nnan 3\n4 4\n"},
+    {"nan_time_last", {"-r"}, "1 1\n2 2\n3 3\nnan 4\n"},
+    {"nan_value_first_uneven", {"-r"}, "1 nan\n2 2\n3 3\n4 4\n"},
+    {"nan_value_middle_uneven", {"-r"}, "1 1\n2 nan\n3 3\n4 4\n"},
+    {"nan_value_last_uneven", {"-r"}, "1 1\n2 2\n3 3\n4 nan\n"},
+    {"missing_value_uneven", {"-r"}, "1 1\n2\n3 3\n4 4\n"},
+    {"inf_time_last", {"-r"}, "1 1\n2 2\ninf 3\n"},
+    {"negative_inf_time_first", {"-r"}, "-inf 1\n1 2\n2 3\n"},
+    {"inf_value_uneven", {"-r"}, "1 1\n2 inf\n3 3\n"},
+    {"equal_consecutive_times", {"-r"}, "1 1\n1 2\n2 3\n3 4\n"},
+    {"all_times_equal", {"-r"}, "5 1\n5 2\n5 3\n5 4\n"},
+    {"equal_times_in_pairs", {"-r"}, repeat("1 1\n1 2\n2 3\n2 4\n", 250)},
+    {"all_values_equal_uneven", {"-r"}, "1 7\n2 7\n3.5 7\n4 7\n6 7\n7 7\n"},
+    {"smallest_spacing", {"-r"}, "0 1\n4.9e-324 2\n1 3\n"},
+    {"span_of_many_bin_widths", {"-r"}, "0 1\n1 2\n1e300 3\n"},
+    {"largest_times", {"-r"}, "-1e308 1\n1e308 2\n"},
+    {"largest_values_uneven", {"-r"}, "1 1e308\n2 -1e308\n3 1e308\n"},
+    {"smallest_values_uneven", {"-r"}, "1 4.9e-324\n2 0\n3 4.9e-324\n"},
+    {"nul_in_a_pair", {"-r"}, bytes("1 3\0 junk\n2\0 5\n3 4\n")},
+    {"carriage_returns_uneven", {"-r"}, "1\r3\r\n2 5\r\n3\r\r4\r"},
+    {"mebibyte_line_uneven", {"-r"}, "1" + std::string(1 << 20, ' ') + "3\n2 5\n3 4\n"},
+    {"only_empty_lines_uneven", {"-r"}, repeat("\n", 1000)},
+
+    // Random binary data through every analysis.
+    {"binary_long", {"-a"}, binary},
+    {"binary_short", {"-s"}, binary},
+    {"binary_autocorrelation", {"-c"}, binary},
+    {"binary_uneven", {"-r"}, binary},
+    {"binary_histogram", {"-i"}, binary},
+    {"binary_weighted", {"-w"}, binary},
+    {"binary_as_options", {"-" + random_bytes(7, 16)}, binary},
+};
+
+INSTANTIATE_TEST_SUITE_P(hostile, cli_open, ::testing::ValuesIn(open_cases),
+                         [](const auto& info) { return info.param.name; });
+
+// Runs whose standard output cannot be written.
+struct unwritable_case {
+  std::string name;
+  std::vector<std::string> args;
+  std::string input;
+  const char* stdout_path;  // "-" closes standard output
+  std::string err;
+  int status;
+};
+
+void PrintTo(const unwritable_case& c, std::ostream* os) { *os << c.name; }
+
+class cli_unwritable : public ::testing::TestWithParam<unwritable_case> {};
+
+TEST_P(cli_unwritable, reports_the_failure) {
+  const unwritable_case& c = GetParam();
+  const cli_result r = run_quorv(c.args, c.input, c.stdout_path);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+}
+
+const std::string write_error = report("write error on standard output");
+const std::string one_to_six = "1\n2\n3\n4\n5\n6\n";
+
+const unwritable_case unwritable_cases[] = {
+    {"help_to_full_device", {"-h"}, "", "/dev/full", write_error, 1},
+    {"help_to_closed_output", {"-h"}, "", "-", write_error, 1},
+    {"short_to_full_device", {"-s"}, one_to_six, "/dev/full", write_error, 1},
+    {"long_to_closed_output", {"-a"}, one_to_six, "-", write_error, 1},
+    // Far more than one buffer: the failure shows while the rows are printed.
+    {"long_table_to_full_device", {"-c"}, repeat("1\n2\n", 30000), "/dev/full", write_error, 1},
+    {"histogram_to_full_device", {"-i"}, "0\n1\n", "/dev/full", write_error, 1},
+    // The first failure is the one reported; the letter after it never runs.
+    {"write_error_before_invalid_letter", {"-ax"}, one_to_six, "/dev/full", write_error, 1},
+    {"invalid_letter_prints_nothing", {"-x"}, one_to_six, "/dev/full",
+     report("No valid choice"), 1},
+    {"input_error_prints_nothing", {"-s"}, "1\n", "/dev/full", report("not enough data"), 1},
+    {"nothing_to_write", {}, one_to_six, "/dev/full", "", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(hostile, cli_unwritable, ::testing::ValuesIn(unwritable_cases),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace quorv_test
