@@ -1,9 +1,8 @@
 // quorv reads and prints numbers with the decimal point whatever the user's
 // locale: runs under a comma-decimal locale give the bytes of runs under C.
-#include <langinfo.h>
-#include <locale.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -51,12 +50,16 @@ class comma_locale : public ::testing::Test {
 TEST_F(comma_locale, output_is_byte_identical_to_the_c_locale) {
   const std::string locpath = dir_.string();
 
-  // The locale is real: its decimal separator is the comma.
-  ::setenv("LOCPATH", locpath.c_str(), 1);
-  const locale_t german = ::newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", nullptr);
-  ASSERT_NE(german, nullptr);
-  EXPECT_STREQ(::nl_langinfo_l(RADIXCHAR, german), ",");
-  ::freelocale(german);
+  // The locale is real: its decimal separator is the comma. Asked of a
+  // child, since loading a locale in-process leaves glibc's cache behind.
+  const std::string ask = "LOCPATH='" + locpath + "' LC_ALL=de_DE.UTF-8 locale decimal_point";
+  std::FILE* answer = ::popen(ask.c_str(), "r");
+  ASSERT_NE(answer, nullptr);
+  char separator[8] = {};
+  const bool got = std::fgets(separator, sizeof separator, answer) != nullptr;
+  ::pclose(answer);
+  ASSERT_TRUE(got);
+  EXPECT_STREQ(separator, ",\n");
 
   const std::string column = "1.5\n2,5\n-3.25e1\n0x1.8p1\n4.75 x\n6.125\n7\n8.5\n9.0625\n";
   const std::string pairs = "1.5 2.25\n2.5 3,5\n3.75 -1.5\n4.5 0.125\n6 2\n7.25 3.5\n";
