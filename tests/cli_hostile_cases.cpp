@@ -44,6 +44,11 @@ std::string random_bytes(unsigned seed, std::size_t count) {
 
 const std::string too_many = report("too many data points");
 
+// Option -r on the pairs (1, 3) and (2, 5): no lag bin in use, both weights 1.
+const std::string uneven_two_pairs =
+    "  0.000000   1.000000\n"
+    "# N: 2, Neff: 2.000000, corrected error: 1.000000, transient: 2.000000\n";
+
 const cli_case defined_cases[] = {
     {"nan_first_long", {"-a"}, "nan\n1\n2\n3\n",
      "Average:        nan   variance:        nan   error:        nan\n"
@@ -127,8 +132,15 @@ const cli_case defined_cases[] = {
      unit_span_rows({{0, "20.000000"}, {39, "20.000000"}}), "", 0},
     {"nul_ends_a_value_histogram", {"-i"}, bytes("0\0x\n1\n"),
      unit_span_rows({{0, "20.000000"}, {39, "20.000000"}}), "", 0},
+    {"nul_ends_a_pair", {"-r"}, bytes("1 3\0 9\n2 5\0\n"), uneven_two_pairs, "", 0},
+    {"carriage_returns_uneven", {"-r"}, "1\r3\r\n2\r5\r", uneven_two_pairs, "", 0},
+    {"mebibyte_between_times_and_values", {"-r"}, "1" + std::string(1 << 20, '\t') + "3\n2 5\n",
+     uneven_two_pairs, "", 0},
+    {"time_decreases_only_at_the_last_of_many", {"-r"},
+     repeat("1 1\n", 5000) + "2 2\n1.5 3\n", "", report("data not monotonous"), 1},
 
     // The record limit holds for every analysis, whatever the lines hold.
+    {"empty_lines_past_the_limit_uneven", {"-r"}, repeat("\n", 100002), "", too_many, 1},
     {"empty_lines_past_the_limit_autocorrelation", {"-c"}, repeat("\n", 100002), "", too_many, 1},
     {"empty_lines_past_the_limit_histogram", {"-i"}, repeat("\n", 100002), "", too_many, 1},
     {"empty_lines_past_the_limit_weighted", {"-w"}, repeat("\n", 100002), "", too_many, 1},
@@ -193,8 +205,6 @@ const open_case open_cases[] = {
     {"largest_values_uneven", {"-r"}, "1 1e308\n2 -1e308\n3 1e308\n"},
     {"smallest_values_uneven", {"-r"}, "1 4.9e-324\n2 0\n3 4.9e-324\n"},
     {"nul_in_a_pair", {"-r"}, bytes("1 3\0 junk\n2\0 5\n3 4\n")},
-    {"carriage_returns_uneven", {"-r"}, "1\r3\r\n2 5\r\n3\r\r4\r"},
-    {"mebibyte_line_uneven", {"-r"}, "1" + std::string(1 << 20, ' ') + "3\n2 5\n3 4\n"},
     {"only_empty_lines_uneven", {"-r"}, repeat("\n", 1000)},
 
     // Random binary data through every analysis.
