@@ -20,7 +20,7 @@ std::uint64_t bits(double v) {
   return b;
 }
 
-// The Part's definition word for word: products of deviations, j increasing.
+// The sum as defined: products of deviations from the mean, j increasing.
 double lag_sum_by_definition(const std::vector<double>& x, int n, double mean, int i) {
   double sum = 0;
   for (int j = 1; j <= n - i; ++j) sum += (x[j] - mean) * (x[j + i] - mean);
