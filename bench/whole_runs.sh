@@ -17,7 +17,9 @@ avx2=$build/bench/quorv_avx2
 for program in "$fast" "$plain" "$avx2"; do
   [[ -x $program ]] || { echo "no $program: build with -DQUORV_BENCH=ON" >&2; exit 1; }
 done
-command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 1; }
+for tool in hyperfine jq awk; do
+  command -v $tool >/dev/null || { echo "$tool is needed" >&2; exit 1; }
+done
 [[ -x /usr/bin/time ]] || { echo "/usr/bin/time is needed (Debian package time)" >&2; exit 1; }
 
 inputs=$(mktemp -d)
@@ -54,26 +56,42 @@ check_same() {  # option input
   fi
 }
 
-compare() {  # option input runs [program]
-  local option=$1 input=$2 runs=$3 program=${4:-$fast}
-  check_same "$option" "$input"
-  echo "### $(basename "$program") $option < $(basename "$input")"
-  hyperfine --style basic --warmup 1 --runs "$runs" \
-    --export-markdown "$inputs/table.md" \
-    -n "$(basename "$program") $option" "$program $option < $inputs/$(basename "$input")" \
-    -n "quorv_plain $option" "$plain $option < $inputs/$(basename "$input")" >/dev/null
-  cat "$inputs/table.md"
-  echo
+# Mean, standard deviation and minimum in ms of `runs` timed runs of one command,
+# after one warm-up run (two for the short ones).
+time_runs() {  # runs command
+  local warmup=$(($1 > 3 ? 2 : 1))
+  hyperfine --style none --warmup $warmup --runs "$1" --export-json "$inputs/time.json" "$2" \
+    >/dev/null 2>&1
+  jq -r '.results[0] | "\(.mean * 1000) \(.stddev * 1000) \(.min * 1000)"' "$inputs/time.json"
 }
 
-echo "processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2-)"
+compare() {  # option input fast_runs plain_runs [program]
+  local option=$1 input=$2 program=${5:-$fast}
+  check_same "$option" "$input"
+  local fast_time plain_time
+  fast_time=$(time_runs "$3" "$program $option < $input")
+  plain_time=$(time_runs "$4" "$plain $option < $input")
+  awk -v run="$(basename "$program") $option < $(basename "$input")" \
+      -v fast="$fast_time" -v plain="$plain_time" 'BEGIN {
+    split(fast, f, " "); split(plain, p, " ")
+    printf "| %s | %.1f ± %.1f | %.1f | %.1f ± %.1f | %.1f | %.1f | %.1f |\n",
+           run, f[1], f[2], f[3], p[1], p[2], p[3], p[1] / f[1], p[3] / f[3]
+  }'
+}
+
+echo "processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 echo "vector widths: $(grep -m1 '^flags' /proc/cpuinfo | grep -ow -e sse2 -e avx2 -e avx512f | tr '\n' ' ')"
 echo
-for option in -a -s -c; do compare $option "$inputs/ar1.txt" 3; done
-for option in -a -s -c; do compare $option "$inputs/ar1.txt" 3 "$avx2"; done
-compare -i "$inputs/uniform.txt" 20
-compare -r "$inputs/even_ar1.txt" 2
-compare -r "$inputs/gaps_ar1.txt" 2
+# On a shared machine other work only ever slows a run down, so the ratio of
+# the fastest runs is given beside the ratio of the means.
+echo "| run | mean [ms] | fastest [ms] | plain mean [ms] | plain fastest [ms] | ratio of means | ratio of fastest |"
+echo "|---|---:|---:|---:|---:|---:|---:|"
+for option in -a -s -c; do compare $option "$inputs/ar1.txt" 10 3; done
+for option in -a -s -c; do compare $option "$inputs/ar1.txt" 10 3 "$avx2"; done
+compare -i "$inputs/uniform.txt" 100 50
+compare -r "$inputs/even_ar1.txt" 10 2
+compare -r "$inputs/gaps_ar1.txt" 50 2
+echo
 
 echo "### peak memory (maximum resident set, KiB)"
 echo "| run | quorv | quorv_plain |"

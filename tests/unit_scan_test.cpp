@@ -1,6 +1,7 @@
 // The fast record scan against the C library's scan, bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -64,6 +65,35 @@ TEST(scan, random_decimals_match) {
     const char* form = (i % 3 == 0) ? "%.*e %.*g" : (i % 3 == 1) ? "%.*f  %.*e" : "%.*g\t%.*f";
     std::snprintf(text, sizeof text, form, precision(rng), v, precision(rng) % 18, -v);
     expect_same_as_scan(two_numbers, text);
+    expect_same_as_scan(one_number, text);
+    if (HasFailure()) return;
+  }
+}
+
+// Long mantissas, beyond the 2^53 that a double holds exactly: 16 to 20
+// significant digits with the point anywhere and exponents either way, and
+// decimals next to the midpoint between two neighbouring doubles, where a
+// conversion that rounds twice goes wrong.
+TEST(scan, long_mantissas_and_near_midpoints_match) {
+  std::mt19937_64 rng(19);
+  std::uniform_int_distribution<int> length(16, 20), point(0, 20), exponent(-26, 26);
+  std::uniform_real_distribution<double> unit(1, 2);
+  std::uniform_int_distribution<int> binary(-80, 80);
+  char text[128];
+  for (int i = 0; i < 100000; ++i) {
+    std::string digits;
+    const int count = length(rng);
+    digits += static_cast<char>('1' + rng() % 9);
+    while (static_cast<int>(digits.size()) < count) digits += static_cast<char>('0' + rng() % 10);
+    const std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(point(rng)), digits.size());
+    std::string line = i % 2 ? "-" : "";
+    line.append(at > 0 ? digits.substr(0, at) : "0").append(".").append(digits.substr(at));
+    if (i % 3 == 0) line.append("e").append(std::to_string(exponent(rng)));
+    expect_same_as_scan(one_number, line);
+
+    const double a = std::ldexp(unit(rng), binary(rng));
+    const long double midpoint = (static_cast<long double>(a) + std::nextafter(a, 4.0)) / 2;
+    std::snprintf(text, sizeof text, "%.*Lg", 17 + i % 4, midpoint);
     expect_same_as_scan(one_number, text);
     if (HasFailure()) return;
   }
