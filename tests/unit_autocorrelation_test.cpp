@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "series/autocorrelation.h"
+#include "tests/double_bits.h"
 
 namespace quorv {
 namespace {
-
-std::uint64_t bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
 
 // The same bits, except that any not-a-number value equals any other: when
 // both operands of an x86 add or multiply are not-a-number values the result

@@ -4,21 +4,15 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <vector>
 
 #include "series/autocorrelation.h"
 #include "series/average.h"
+#include "tests/double_bits.h"
 
 namespace quorv {
 namespace {
-
-std::uint64_t bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
 
 // The sum as defined: products of deviations from the mean, j increasing.
 double lag_sum_by_definition(const std::vector<double>& x, int n, double mean, int i) {

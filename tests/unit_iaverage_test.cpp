@@ -5,24 +5,18 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "series/iaverage.h"
 #include "series/pair_loops.h"
+#include "tests/double_bits.h"
 
 namespace quorv {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-std::uint64_t bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
 
 TEST(choose_lag_bins, truncates_and_bounds_the_bin_count) {
   struct row {

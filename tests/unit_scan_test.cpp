@@ -5,21 +5,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
 
 #include "front/number_scan.h"
+#include "tests/double_bits.h"
 
 namespace quorv {
 namespace {
-
-std::uint64_t bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
 
 void expect_same_as_scan(const scan_format& format, const std::string& line) {
   double fast1 = 0, fast2 = 0, plain1 = 0, plain2 = 0;
