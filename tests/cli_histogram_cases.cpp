@@ -1,26 +1,8 @@
 // Command-line cases of options -i and -w: every bin of every histogram.
-#include <cstdio>
-#include <map>
-
 #include "tests/cli_runner.h"
 
 namespace quorv_test {
 namespace {
-
-// The forty rows of a histogram of values spanning 0 … 1, whose bin b is
-// centred on (2b + 1)/80: `filled` gives the density text of the bins that
-// are not empty.
-std::string unit_span_rows(const std::map<int, std::string>& filled) {
-  std::string rows;
-  char line[64];
-  for (int b = 0; b < 40; ++b) {
-    const auto bin = filled.find(b);
-    std::snprintf(line, sizeof line, "%8.6f   %s\n", (2 * b + 1) / 80.0,
-                  bin == filled.end() ? "0.000000" : bin->second.c_str());
-    rows += line;
-  }
-  return rows;
-}
 
 std::string numbered_pairs(int from, int to, const char* error) {
   std::string lines;

@@ -4,8 +4,6 @@
 // formulas leave it open (a bin index or lag bin that cannot be formed) only
 // the way the run ends is checked.
 #include <cstddef>
-#include <cstdio>
-#include <map>
 #include <random>
 
 #include "tests/cli_runner.h"
@@ -17,20 +15,6 @@ namespace {
 template <std::size_t N>
 std::string bytes(const char (&text)[N]) {
   return std::string(text, N - 1);
-}
-
-// The forty rows of a histogram of values spanning 0 … 1 (bin b centred on
-// (2b + 1)/80): `filled` gives the density text of the bins that are not 0.
-std::string unit_span_rows(const std::map<int, std::string>& filled) {
-  std::string rows;
-  char line[64];
-  for (int b = 0; b < 40; ++b) {
-    const auto bin = filled.find(b);
-    std::snprintf(line, sizeof line, "%8.6f   %s\n", (2 * b + 1) / 80.0,
-                  bin == filled.end() ? "0.000000" : bin->second.c_str());
-    rows += line;
-  }
-  return rows;
 }
 
 // Bytes of every value, newlines included, from a fixed seed.

@@ -107,6 +107,18 @@ std::string repeat(const std::string& line, int count) {
   return all;
 }
 
+std::string unit_span_rows(const std::map<int, std::string>& filled) {
+  std::string rows;
+  char line[64];
+  for (int b = 0; b < 40; ++b) {
+    const auto bin = filled.find(b);
+    std::snprintf(line, sizeof line, "%8.6f   %s\n", (2 * b + 1) / 80.0,
+                  bin == filled.end() ? "0.000000" : bin->second.c_str());
+    rows += line;
+  }
+  return rows;
+}
+
 const std::string help_text =
     "**********************************************************\n"
     "quorv: statistics utility (average, histogram, etc.)\n"

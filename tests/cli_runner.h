@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -43,6 +44,11 @@ std::string repeat(const std::string& line, int count);
 // error, or status 1 with one of the error reports. Never a signal, a
 // sanitizer report or any other status.
 ::testing::AssertionResult ends_cleanly(const cli_result& result);
+
+// The forty rows of a histogram of values spanning 0 … 1, whose bin b is
+// centred on (2b + 1)/80: `filled` gives the density text of the bins that
+// are not empty, every other bin prints 0.
+std::string unit_span_rows(const std::map<int, std::string>& filled);
 
 // The help text of option -h.
 extern const std::string help_text;
