@@ -102,6 +102,17 @@ bool next_input_line(std::string_view& line) {
   }
 }
 
+std::string_view unread_input() {
+  const input_state& s = state();
+  return {s.buffer.data() + s.begin, s.end - s.begin};
+}
+
+void consume_input(std::size_t bytes) {
+  input_state& s = state();
+  s.begin += bytes;
+  if (s.scanned < s.begin) s.scanned = s.begin;
+}
+
 void use_stdin_input() { reset(false, {}); }
 
 void use_memory_input(std::string_view bytes) { reset(true, bytes); }

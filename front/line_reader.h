@@ -1,6 +1,7 @@
 // Standard input as a sequence of lines, read in large blocks.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace quorv {
@@ -12,6 +13,14 @@ namespace quorv {
 // ended this returns false, on every later call too, as a stream's
 // end-of-file indicator would.
 bool next_input_line(std::string_view& line);
+
+// The text read so far and not yet taken as lines, as one view into the
+// current block (possibly empty, possibly ending inside a line). A reader
+// that can see whole lines in it may take them straight from the block and
+// then tell how many bytes it took with consume_input; next_input_line goes
+// on after them.
+std::string_view unread_input();
+void consume_input(std::size_t bytes);
 
 // Reading from file descriptor 0 is the default. Tests and fuzzers read
 // from a buffer in memory instead; `bytes` must outlive the reading.

@@ -76,18 +76,39 @@ void scan_record_plain(const scan_format& format, const char* line,
   std::sscanf(line, "%lf %lf", &first, &second);
 }
 
-// A build with QUORV_PLAIN_KERNELS scans every line with the C library alone,
-// the baseline that benchmarks of whole runs compare against.
-#if defined(QUORV_PLAIN_KERNELS)
-constexpr bool use_fast_scan = false;
-#else
-constexpr bool use_fast_scan = true;
-#endif
-
 void scan_record(const scan_format& format, std::string_view line, double& first,
                  double& second) {
-  if (!use_fast_scan || !scan_fast(format, line, first, second))
+  if (!fast_scan_enabled || !scan_fast(format, line, first, second))
     scan_record_plain(format, line.data(), first, second);
+}
+
+namespace {
+
+// The number at p, which must start with a digit or a minus sign and a
+// digit; nullptr unless from_chars converts it and stops before `end`.
+const char* number_in_block(const char* p, const char* end, double& value) {
+  if (p == end) return nullptr;
+  const char* digits = p + (*p == '-');
+  if (digits == end || !is_digit(*digits)) return nullptr;
+  const std::from_chars_result result = std::from_chars(p, end, value);
+  if (result.ec != std::errc() || result.ptr == end) return nullptr;
+  return result.ptr;
+}
+
+}  // namespace
+
+const char* scan_plain_line(const scan_format& format, const char* p, const char* end,
+                            double& first, double& second) {
+  p = number_in_block(p, end, first);
+  if (p == nullptr) return nullptr;
+  if (format.columns == 2) {
+    const char* gap = p;
+    while (p != end && (*p == ' ' || *p == '\t')) ++p;
+    if (p == gap) return nullptr;
+    p = number_in_block(p, end, second);
+    if (p == nullptr) return nullptr;
+  }
+  return *p == '\n' ? p + 1 : nullptr;
 }
 
 }  // namespace quorv

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "front/samples.h"
+#include "tests/double_bits.h"
 
 namespace quorv {
 namespace {
@@ -84,6 +87,59 @@ TEST(reader, too_few_and_too_many_records_are_fatal) {
     ADD_FAILURE() << "no error past the limit";
   } catch (const fatal_error& e) {
     EXPECT_STREQ(e.message, msg_too_many_points);
+  }
+}
+
+}  // namespace
+}  // namespace quorv
+
+namespace quorv {
+namespace {
+
+// Lines of every kind, plain ones in the majority, so that the records read
+// straight from the block and those split off as lines alternate, also
+// across the edges of the blocks.
+std::vector<std::string> mixed_lines(unsigned seed, int count) {
+  static const char* const odd_lines[] = {
+      "", "  7", "1.5\r", "3 apples", "1e", "+2", "0x1p-3", "nan", "-inf", "1.5-2",
+      "1,2", "\t4\t5", "6  ", "2e400", "-0", "1e+ 3", "# note", "5 6 7", "8\t", "-.5"};
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> value(-1e6, 1e6);
+  std::vector<std::string> lines;
+  char text[96];
+  for (int i = 0; i < count; ++i) {
+    const unsigned kind = rng() % 10;
+    if (kind < 7) {
+      std::snprintf(text, sizeof text, kind < 4 ? "%.17g %.6g" : "%.3f\t%.9e", value(rng),
+                    value(rng));
+      lines.emplace_back(kind % 2 ? std::string(text).substr(0, std::string(text).find_first_of(" \t")) : text);
+    } else {
+      lines.emplace_back(odd_lines[rng() % (sizeof odd_lines / sizeof *odd_lines)]);
+    }
+  }
+  return lines;
+}
+
+TEST(reader, records_equal_the_line_by_line_scan) {
+  for (const scan_format& format : {one_number, two_numbers}) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      const std::vector<std::string> lines = mixed_lines(seed, 60000);
+      std::string bytes;
+      for (const std::string& line : lines) bytes += line + "\n";
+      std::vector<double> first = new_column(), second = new_column();
+      use_memory_input(bytes);
+      const int n = read_samples(format, first.data(), second.data(), [](int) {});
+      use_stdin_input();
+      ASSERT_EQ(n, static_cast<int>(lines.size()));
+      for (int k = 1; k <= n; ++k) {
+        double a = 0, b = 0;
+        scan_record_plain(format, lines[k - 1].c_str(), a, b);
+        ASSERT_EQ(bits(first[k]), bits(a)) << format.text << " line " << k << " [" << lines[k - 1] << "]";
+        if (format.columns == 2) {
+          ASSERT_EQ(bits(second[k]), bits(b)) << format.text << " line " << k << " [" << lines[k - 1] << "]";
+        }
+      }
+    }
   }
 }
 
