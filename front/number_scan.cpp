@@ -36,15 +36,24 @@ const char* skip_spaces(const char* p) {
   return p;
 }
 
-// Converts the plain decimal number at p, before `end`; nullptr when the
-// text is outside the fast path and must go to the C library. The number is
-// converted in one pass: from_chars itself finds where it ends.
-const char* parse_plain(const char* p, const char* end, double& value) {
-  if (!is_digit(p[*p == '-'])) return nullptr;
+// Converts the number at p, before `end`, when it starts with a digit or a
+// minus sign and a digit; gives where from_chars stopped, or nullptr when
+// the text does not start so or from_chars cannot convert it (then it is
+// left to the C library).
+const char* convert_plain(const char* p, const char* end, double& value) {
+  if (p == end) return nullptr;
+  const char* digits = p + (*p == '-');
+  if (digits == end || !is_digit(*digits)) return nullptr;
   const std::from_chars_result result = std::from_chars(p, end, value);
-  if (result.ec != std::errc()) return nullptr;
-  if (result.ptr != end && !is_scan_space(*result.ptr)) return nullptr;
-  return result.ptr;
+  return result.ec == std::errc() ? result.ptr : nullptr;
+}
+
+// The number at p as one field of a line ending at `end`: followed by a
+// blank or the end of the line, as the scan would end it.
+const char* parse_plain(const char* p, const char* end, double& value) {
+  p = convert_plain(p, end, value);
+  if (p == nullptr || (p != end && !is_scan_space(*p))) return nullptr;
+  return p;
 }
 
 // True when the fast path could scan the line; false leaves the columns in
@@ -82,31 +91,16 @@ void scan_record(const scan_format& format, std::string_view line, double& first
     scan_record_plain(format, line.data(), first, second);
 }
 
-namespace {
-
-// The number at p, which must start with a digit or a minus sign and a
-// digit; nullptr unless from_chars converts it and stops before `end`.
-const char* number_in_block(const char* p, const char* end, double& value) {
-  if (p == end) return nullptr;
-  const char* digits = p + (*p == '-');
-  if (digits == end || !is_digit(*digits)) return nullptr;
-  const std::from_chars_result result = std::from_chars(p, end, value);
-  if (result.ec != std::errc() || result.ptr == end) return nullptr;
-  return result.ptr;
-}
-
-}  // namespace
-
 const char* scan_plain_line(const scan_format& format, const char* p, const char* end,
                             double& first, double& second) {
-  p = number_in_block(p, end, first);
-  if (p == nullptr) return nullptr;
+  p = convert_plain(p, end, first);
+  if (p == nullptr || p == end) return nullptr;
   if (format.columns == 2) {
     const char* gap = p;
     while (p != end && (*p == ' ' || *p == '\t')) ++p;
     if (p == gap) return nullptr;
-    p = number_in_block(p, end, second);
-    if (p == nullptr) return nullptr;
+    p = convert_plain(p, end, second);
+    if (p == nullptr || p == end) return nullptr;
   }
   return *p == '\n' ? p + 1 : nullptr;
 }

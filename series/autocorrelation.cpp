@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "series/vector_width.h"
+
 namespace quorv {
 
 double lag_sum_plain(const double* d, int n, int lag) {
@@ -94,10 +96,9 @@ void lag_sums_sse2(const double* d, int n, int m, double* sums) {
 }
 
 bool lag_kernel_supported(lag_kernel kernel) {
-  __builtin_cpu_init();
   switch (kernel) {
-    case lag_kernel::avx512: return __builtin_cpu_supports("avx512f");
-    case lag_kernel::avx2: return __builtin_cpu_supports("avx2");
+    case lag_kernel::avx512: return vector_width_supported(vector_width::avx512);
+    case lag_kernel::avx2: return vector_width_supported(vector_width::avx2);
     case lag_kernel::sse2:
     case lag_kernel::plain: return true;
   }
@@ -110,10 +111,11 @@ lag_kernel widest_lag_kernel() {
 #if defined(QUORV_PLAIN_KERNELS)
   return lag_kernel::plain;
 #else
-#if !defined(QUORV_WIDEST_KERNEL_AVX2)
-  if (lag_kernel_supported(lag_kernel::avx512)) return lag_kernel::avx512;
-#endif
-  if (lag_kernel_supported(lag_kernel::avx2)) return lag_kernel::avx2;
+  switch (widest_vector_width()) {
+    case vector_width::avx512: return lag_kernel::avx512;
+    case vector_width::avx2: return lag_kernel::avx2;
+    case vector_width::sse2: return lag_kernel::sse2;
+  }
   return lag_kernel::sse2;
 #endif
 }

@@ -46,13 +46,6 @@ inline void finish_bin_row(const double* t, const double* dy, int n, double var,
 template <int L>
 inline void add_bin_block(unsigned held, const int* b, const double* product, double* A,
                           std::int64_t* N) {
-  if (held == (1u << L) - 1) {
-    for (int l = 0; l < L; ++l) {
-      A[b[l]] += product[l];
-      N[b[l]] += 1;
-    }
-    return;
-  }
   for (int l = 0; l < L; ++l) {
     if ((held >> l & 1) == 0) continue;
     A[b[l]] += product[l];
@@ -276,30 +269,6 @@ constexpr auto pair_weights_avx512 = pair_weights_sse2;
 #endif
 
 }  // namespace
-
-bool vector_width_supported(vector_width width) {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  switch (width) {
-    case vector_width::avx512:
-      return __builtin_cpu_supports("avx512f");
-    case vector_width::avx2:
-      return __builtin_cpu_supports("avx2");
-    case vector_width::sse2:
-      return true;
-  }
-  return false;
-#else
-  return width == vector_width::sse2;
-#endif
-}
-
-vector_width widest_vector_width() {
-  static const vector_width widest = vector_width_supported(vector_width::avx512) ? vector_width::avx512
-                                     : vector_width_supported(vector_width::avx2) ? vector_width::avx2
-                                                                                  : vector_width::sse2;
-  return widest;
-}
 
 void bin_pairs_plain(const double* t, const double* dy, int n, double var, lag_bins bins,
                      bin_sums& A, bin_counts& N) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "series/vector_width.h"
+
 namespace quorv {
 
 // Lag bins are numbered 0 … MAX_BINS; a run uses bins 0 … K, K ≤ MAX_BINS.
@@ -46,9 +48,6 @@ void pair_weights_plain(const double* t, int n, double dt, const bin_sums& S, in
 // The fast loops run at the widest vector width the processor offers; the
 // _at forms run one width on its own, for tests and benchmarks. Every width
 // gives the same results.
-enum class vector_width { sse2 = 2, avx2 = 4, avx512 = 8 };  // doubles per register
-bool vector_width_supported(vector_width width);
-vector_width widest_vector_width();
 void bin_pairs_at(vector_width width, const double* t, const double* dy, int n, double var,
                   lag_bins bins, bin_sums& A, bin_counts& N);
 void pair_weights_at(vector_width width, const double* t, int n, double dt, const bin_sums& S,
