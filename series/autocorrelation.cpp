@@ -4,7 +4,10 @@
 // one rounded add at a time, so every sum equals the plain loop's bits.
 #include "series/autocorrelation.h"
 
+#include <cstddef>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "series/vector_width.h"
 
@@ -28,6 +31,44 @@ using lanes [[gnu::vector_size(W * sizeof(double))]] = double;
 template <int W>
 using lane_masks [[gnu::vector_size(W * sizeof(double))]] = long long;
 
+// Where a block finds the W partners d[q] … d[q + W − 1] of its first lag
+// vector: straight in d, with loads that mostly straddle two cache lines.
+struct partners_in_place {
+  const double* d;
+  const double* at(int q) const { return d + q; }
+};
+
+// The same partners from W copies of d, copy s shifted left by s and
+// starting on a 64-byte boundary: for any q, the copy q mod W holds them at
+// a multiple of W, so every load of a vector is aligned. A 512-bit load
+// that straddles two cache lines costs two, and without the copies seven
+// loads in eight do; with them the loads no longer outnumber the
+// multiplies. W·n doubles, 6.4 MB at the largest n, built once per call.
+template <int W>
+class shifted_copies {
+ public:
+  shifted_copies(const double* d, int n)
+      : stride_(round_up(n) + W), buffer_(static_cast<std::size_t>(W) * stride_ + W) {
+    void* start = buffer_.data();
+    std::size_t room = buffer_.size() * sizeof(double);
+    copies_ = static_cast<double*>(std::align(W * sizeof(double), 1, start, room));
+    for (int s = 0; s < W; ++s)
+      std::memcpy(copies_ + s * stride_, d + s, static_cast<std::size_t>(n - s) * sizeof(double));
+  }
+  const double* at(int q) const {
+    const int s = q & (W - 1);
+    return copies_ + s * stride_ + (q - s);
+  }
+
+ private:
+  static std::ptrdiff_t round_up(int n) { return (n + W - 1) / W * W; }
+  // One vector more than the copies need, so that consecutive copies start
+  // on different 4 KiB offsets and their loads do not share cache sets.
+  std::ptrdiff_t stride_;
+  std::vector<double> buffer_;
+  double* copies_ = nullptr;
+};
+
 // Lags first … first + W·R − 1 into sums[first …]; requires
 // first + W·R − 1 < n. Up to j = shared_end − 1 every lag of the block has
 // its partner d[j + lag], and R vectors of W lanes take one product each per
@@ -38,15 +79,15 @@ using lane_masks [[gnu::vector_size(W * sizeof(double))]] = long long;
 // sum that starts at +0 can never become −0. The partners of the triangle
 // come from a zero-padded copy of the end of d, so no read goes past
 // d[n − 1].
-template <int W, int R>
+template <int W, int R, class Partners>
 [[gnu::always_inline]] inline void sum_lag_block(const double* d, int n, int first,
-                                                 double* sums) {
+                                                 const Partners& source, double* sums) {
   constexpr int lags = W * R;
   lanes<W> acc[R] = {};
   const int shared_end = n - first - (lags - 1);
   for (int j = 0; j < shared_end; ++j) {
     const double dj = d[j];
-    const double* partners = d + j + first;
+    const double* partners = source.at(j + first);
     for (int r = 0; r < R; ++r) {
       lanes<W> partner;
       std::memcpy(&partner, partners + r * W, sizeof partner);
@@ -72,11 +113,12 @@ template <int W, int R>
 
 // Wide blocks while whole ones fit below m, then one-vector blocks, then
 // the few lags left over on their own.
-template <int W, int R>
-[[gnu::always_inline]] inline void sum_all_lags(const double* d, int n, int m, double* sums) {
+template <int W, int R, class Partners>
+[[gnu::always_inline]] inline void sum_all_lags(const double* d, int n, int m,
+                                                const Partners& source, double* sums) {
   int first = 1;
-  for (; first + W * R - 1 <= m; first += W * R) sum_lag_block<W, R>(d, n, first, sums);
-  for (; first + W - 1 <= m; first += W) sum_lag_block<W, 1>(d, n, first, sums);
+  for (; first + W * R - 1 <= m; first += W * R) sum_lag_block<W, R>(d, n, first, source, sums);
+  for (; first + W - 1 <= m; first += W) sum_lag_block<W, 1>(d, n, first, source, sums);
   for (; first <= m; ++first) sums[first] = lag_sum_plain(d, n, first);
 }
 
@@ -84,15 +126,16 @@ template <int W, int R>
 
 // 16 registers each in SSE2 and AVX2; 32 with AVX-512.
 void lag_sums_sse2(const double* d, int n, int m, double* sums) {
-  sum_all_lags<2, 12>(d, n, m, sums);
+  sum_all_lags<2, 12>(d, n, m, partners_in_place{d}, sums);
 }
 
 [[gnu::target("avx2")]] void lag_sums_avx2(const double* d, int n, int m, double* sums) {
-  sum_all_lags<4, 12>(d, n, m, sums);
+  sum_all_lags<4, 12>(d, n, m, partners_in_place{d}, sums);
 }
 
 [[gnu::target("avx512f")]] void lag_sums_avx512(const double* d, int n, int m, double* sums) {
-  sum_all_lags<8, 16>(d, n, m, sums);
+  if (m < 8) return lag_sums_plain(d, n, m, sums);  // no vector block at all
+  sum_all_lags<8, 16>(d, n, m, shifted_copies<8>(d, n), sums);
 }
 
 bool lag_kernel_supported(lag_kernel kernel) {
