@@ -37,13 +37,16 @@ void print_densities(const density_bins& h, value_range range) {
 
 }  // namespace
 
-value_range find_range(const double* v, int n) {
-  value_range range{v[1], v[1]};
+// Out of line: inlined into the histograms, g++ kept the minimum in memory
+// and every step waited for the store of the one before.
+[[gnu::noinline]] value_range find_range(const double* v, int n) {
+  double min = v[1];
+  double max = v[1];
   for (int k = 2; k <= n; ++k) {
-    if (v[k] < range.min) range.min = v[k];
-    if (v[k] > range.max) range.max = v[k];
+    if (v[k] < min) min = v[k];
+    if (v[k] > max) max = v[k];
   }
-  return range;
+  return {min, max};
 }
 
 int bin_of(double a) {
