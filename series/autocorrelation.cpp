@@ -48,7 +48,7 @@ template <int W>
 class shifted_copies {
  public:
   shifted_copies(const double* d, int n)
-      : stride_(round_up(n) + W), buffer_(static_cast<std::size_t>(W) * stride_ + W) {
+      : stride_(round_up_to_page(n) + W), buffer_(static_cast<std::size_t>(W) * stride_ + W) {
     void* start = buffer_.data();
     std::size_t room = buffer_.size() * sizeof(double);
     copies_ = static_cast<double*>(std::align(W * sizeof(double), 1, start, room));
@@ -61,9 +61,12 @@ class shifted_copies {
   }
 
  private:
-  static std::ptrdiff_t round_up(int n) { return (n + W - 1) / W * W; }
-  // One vector more than the copies need, so that consecutive copies start
-  // on different 4 KiB offsets and their loads do not share cache sets.
+  // Whole 4 KiB pages and one vector more: copy s starts s vectors into a
+  // page, so the eight streams of loads fall into different cache sets.
+  static std::ptrdiff_t round_up_to_page(int n) {
+    constexpr int page = 4096 / sizeof(double);
+    return (n + page - 1) / page * page;
+  }
   std::ptrdiff_t stride_;
   std::vector<double> buffer_;
   double* copies_ = nullptr;
