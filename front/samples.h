@@ -28,12 +28,18 @@ int take_plain_lines(const scan_format& format, double* first, double* second, i
   const std::string_view block = unread_input();
   const char* p = block.data();
   const char* const end = p + block.size();
+  // What was taken is marked consumed once, when the batch ends, also when
+  // a step ends the run by throwing.
+  struct consumed_at_exit {
+    const char* start;
+    const char*& taken;
+    ~consumed_at_exit() { consume_input(static_cast<std::size_t>(taken - start)); }
+  } consumed{p, p};
   double ignored = 0;
   while (n < MAX_POINTS) {
     const char* next = scan_plain_line(format, p, end, first[n + 1],
                                        second != nullptr ? second[n + 1] : ignored);
     if (next == nullptr) break;
-    consume_input(static_cast<std::size_t>(next - p));
     p = next;
     step(++n);
   }

@@ -2,6 +2,7 @@
 #include "histogram/histogram.h"
 
 #include <cstdio>
+#include <emmintrin.h>
 #include <vector>
 
 #include "front/samples.h"
@@ -17,16 +18,37 @@ constexpr double inside_factor = 0.999999;
 // 40/(max − min): the first factor of every value's scaled position.
 double scale_of(value_range range) { return bin_count / (range.max - range.min); }
 
+// The bin of v, its position formed in the order given: the factor last.
+int bin_of_value(double v, value_range range, double scale) {
+  return bin_of(scale * (v - range.min) * inside_factor);
+}
+
 // Adds amount(k) to the bin of every value v[k], k = 1 … n, in input order.
 template <class Amount>
 density_bins fill_bins(const double* v, int n, value_range range, Amount amount) {
   density_bins h{};
   const double scale = scale_of(range);
-  for (int k = 1; k <= n; ++k) {
-    const double a = scale * (v[k] - range.min) * inside_factor;
-    h[static_cast<std::size_t>(bin_of(a))] += amount(k);
-  }
+  for (int k = 1; k <= n; ++k)
+    h[static_cast<std::size_t>(bin_of_value(v[k], range, scale))] += amount(k);
   return h;
+}
+
+using bin_counts = std::array<int, bin_count>;
+
+// How many of v[1] … v[n] fall in each bin. Four tallies take the values in
+// turn, so that a run of values in one bin does not wait on each
+// increment in memory; integers add up exactly in any order.
+bin_counts count_bins(const double* v, int n, value_range range) {
+  constexpr int tallies = 4;
+  std::array<bin_counts, tallies> tally{};
+  const double scale = scale_of(range);
+  for (int k = 1; k <= n; ++k)
+    ++tally[static_cast<std::size_t>(k % tallies)]
+           [static_cast<std::size_t>(bin_of_value(v[k], range, scale))];
+  bin_counts counts{};
+  for (const bin_counts& t : tally)
+    for (std::size_t b = 0; b < counts.size(); ++b) counts[b] += t[b];
+  return counts;
 }
 
 void print_densities(const density_bins& h, value_range range) {
@@ -50,14 +72,26 @@ void print_densities(const density_bins& h, value_range range) {
 }
 
 int bin_of(double a) {
-  if (!(a > 0)) return 0;  // also a position that is not a number
-  if (a >= bin_count - 1) return bin_count - 1;
-  return static_cast<int>(a);
+  // A clamp by one maximum and one minimum instruction instead of two
+  // branches, which data such as small integers would often mispredict
+  // (g++ keeps the branches for the same comparisons written in C++).
+  // maxsd(a, 0) is a > 0 ? a : 0, so a position that is not a number lands
+  // in bin 0; minsd(x, 39) is x < 39 ? x : 39.
+  const __m128d above = _mm_max_sd(_mm_set_sd(a), _mm_setzero_pd());
+  const __m128d inside = _mm_min_sd(above, _mm_set_sd(bin_count - 1));
+  return _mm_cvttsd_si32(inside);
 }
 
 density_bins plain_densities(const double* v, int n, value_range range) {
   const double amount = bin_count / ((range.max - range.min) * n);
-  return fill_bins(v, n, range, [amount](int) { return amount; });
+  // Every value adds the same amount, so the sum of a bin depends only on
+  // how many values it holds: the same additions of the same terms, made
+  // bin by bin instead of each waiting on the bin of the value before.
+  const bin_counts counts = count_bins(v, n, range);
+  density_bins h{};
+  for (std::size_t b = 0; b < h.size(); ++b)
+    for (int c = 0; c < counts[b]; ++c) h[b] += amount;
+  return h;
 }
 
 density_bins weighted_densities(const double* v, const double* e, int n, value_range range) {
