@@ -4,11 +4,9 @@
 // so every sum keeps the order of the plain loops.
 #include "series/pair_loops.h"
 
-#include <cmath>
-
-#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#endif
+
+#include <cmath>
 
 namespace quorv {
 
@@ -83,7 +81,6 @@ void fill_ones(double* W, int n) {
 // in one vector register each, and hands the rest of the row to the scalar
 // finish. W[i] is summed in a register across its row: no other row
 // touches it meanwhile, and every earlier row has already added its share.
-#if defined(__x86_64__) || defined(__i386__)
 
 __attribute__((target("avx512f")))
 void bin_pairs_avx512(const double* t, const double* dy, int n, double var, lag_bins bins,
@@ -250,23 +247,6 @@ void pair_weights_sse2(const double* t, int n, double dt, const double* S, int J
   }
 }
 
-#else  // no vector kernels: every width runs the scalar rows
-
-void bin_pairs_sse2(const double* t, const double* dy, int n, double var, lag_bins bins,
-                    double* A, std::int64_t* N) {
-  for (int i = 0; i < n - 1; ++i)
-    finish_bin_row(t, dy, n, var, bins.count * bins.width, bins.width, A, N, i, i + 1);
-}
-void pair_weights_sse2(const double* t, int n, double dt, const double* S, int J, double* W) {
-  fill_ones(W, n);
-  for (int i = 0; i < n; ++i) W[i] = finish_weight_row(t, n, dt, S, J + 1.0, W, i, i + 1, W[i]);
-}
-constexpr auto bin_pairs_avx2 = bin_pairs_sse2;
-constexpr auto bin_pairs_avx512 = bin_pairs_sse2;
-constexpr auto pair_weights_avx2 = pair_weights_sse2;
-constexpr auto pair_weights_avx512 = pair_weights_sse2;
-
-#endif
 
 }  // namespace
 
@@ -304,7 +284,7 @@ void bin_pairs(const double* t, const double* dy, int n, double var, lag_bins bi
 
 void pair_weights_plain(const double* t, int n, double dt, const bin_sums& S, int J,
                         double* W) {
-  for (int k = 0; k < n; ++k) W[k] = 1;
+  fill_ones(W, n);
   for (int i = 0; i < n; ++i) {
     for (int j = i + 1; j < n; ++j) {
       const double b = std::floor((t[j] - t[i]) / dt);

@@ -4,7 +4,6 @@
 namespace quorv {
 
 bool vector_width_supported(vector_width width) {
-#if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
   switch (width) {
     case vector_width::avx512:
@@ -15,9 +14,6 @@ bool vector_width_supported(vector_width width) {
       return true;
   }
   return false;
-#else
-  return width == vector_width::sse2;
-#endif
 }
 
 namespace {
