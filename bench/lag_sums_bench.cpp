@@ -1,41 +1,42 @@
-// The autocorrelation kernels at three series lengths, in multiply-adds per
-// second: the plain lag-by-lag loop and each vector width on its own.
+// The autocorrelation sums in multiply-adds per second, every form at three
+// series lengths, and the correlation time with its early stop.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <random>
 #include <vector>
 
 #include "series/autocorrelation.h"
+#include "series/even_series.h"
 
 namespace quorv {
 namespace {
 
-std::vector<double> ar1_deviations(int n) {
+std::vector<double> ar1_deviations(std::int64_t n, double rho) {
   std::mt19937_64 rng(42);
   std::normal_distribution<double> noise(0, 1);
-  std::vector<double> d(n);
+  std::vector<double> d(static_cast<std::size_t>(n));
   double state = 0;
-  for (double& v : d) v = state = 0.9 * state + noise(rng);
+  for (double& v : d) v = state = rho * state + noise(rng);
   return d;
 }
 
 // (n − 1) + (n − 2) + … + (n − m): the products of all lags 1 … m.
-double multiply_adds(int n, int m) {
+double multiply_adds(std::int64_t n, std::int64_t m) {
   return static_cast<double>(m) * n - static_cast<double>(m) * (m + 1) / 2;
 }
 
-void lag_sums_run(benchmark::State& state, lag_kernel kernel,
-                  void (*function)(const double*, int, int, double*)) {
-  if (!lag_kernel_supported(kernel)) {
+void lag_sums_run(benchmark::State& state, kernel form) {
+  if (!kernel_supported(form)) {
     state.SkipWithError("not on this processor");
     return;
   }
-  const int n = static_cast<int>(state.range(0));
-  const int m = n / 3;
-  const std::vector<double> d = ar1_deviations(n);
-  std::vector<double> sums(m + 1);
+  const std::int64_t n = state.range(0);
+  const std::int64_t m = n / 3;
+  const std::vector<double> d = ar1_deviations(n, 0.9);
+  std::vector<double> sums(static_cast<std::size_t>(m));
   for (auto _ : state) {
-    function(d.data(), n, m, sums.data());
+    lag_sums(form, d.data(), n, 1, m, sums.data());
     benchmark::DoNotOptimize(sums.data());
     benchmark::ClobberMemory();
   }
@@ -43,17 +44,39 @@ void lag_sums_run(benchmark::State& state, lag_kernel kernel,
       multiply_adds(n, m), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-#define LAG_SUMS_BENCHMARK(kernel)                                                  \
-  BENCHMARK_CAPTURE(lag_sums_run, kernel, lag_kernel::kernel, lag_sums_##kernel)    \
-      ->Arg(1000)                                                                   \
-      ->Arg(10000)                                                                  \
-      ->Arg(100001)                                                                 \
+#define LAG_SUMS_BENCHMARK(form)                       \
+  BENCHMARK_CAPTURE(lag_sums_run, form, kernel::form) \
+      ->Arg(1000)                                      \
+      ->Arg(10000)                                     \
+      ->Arg(100001)                                    \
       ->Unit(benchmark::kMillisecond)
 
 LAG_SUMS_BENCHMARK(plain);
-LAG_SUMS_BENCHMARK(sse2);
-LAG_SUMS_BENCHMARK(avx2);
-LAG_SUMS_BENCHMARK(avx512);
+LAG_SUMS_BENCHMARK(v128);
+LAG_SUMS_BENCHMARK(v256);
+LAG_SUMS_BENCHMARK(v512);
+
+// The correlation time of an AR(1) series in the best form: the lags up to
+// the first c(i) that is not positive, a block at a time.
+void correlation_time_run(benchmark::State& state, double rho) {
+  const std::int64_t n = state.range(0);
+  const std::vector<double> d = ar1_deviations(n, rho);
+  double var = 0;
+  for (const double v : d) var += v * v;
+  var /= static_cast<double>(n - 1);
+  std::int64_t length = 0;
+  for (auto _ : state) {
+    const correlation_run run = correlation_time(best_kernel(), d, var);
+    benchmark::DoNotOptimize(run.tau);
+    length = run.length;
+  }
+  state.counters["leading_run"] = static_cast<double>(length);
+}
+
+BENCHMARK_CAPTURE(correlation_time_run, rho_0_9, 0.9)
+    ->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(correlation_time_run, rho_0_99, 0.99)
+    ->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorv

@@ -87,7 +87,7 @@ void scan_record_plain(const scan_format& format, const char* line,
 
 void scan_record(const scan_format& format, std::string_view line, double& first,
                  double& second) {
-  if (!fast_scan_enabled || !scan_fast(format, line, first, second))
+  if (!scan_fast(format, line, first, second))
     scan_record_plain(format, line.data(), first, second);
 }
 

@@ -32,14 +32,6 @@ void scan_record(const scan_format& format, std::string_view line, double& first
 const char* scan_plain_line(const scan_format& format, const char* p, const char* end,
                             double& first, double& second);
 
-// A build with QUORV_PLAIN_KERNELS reads every line with the C library
-// alone: the baseline that benchmarks of whole runs compare against.
-#if defined(QUORV_PLAIN_KERNELS)
-inline constexpr bool fast_scan_enabled = false;
-#else
-inline constexpr bool fast_scan_enabled = true;
-#endif
-
 // The same by the C library's scan alone: the reference the fast path must
 // match, kept for tests and benchmarks.
 void scan_record_plain(const scan_format& format, const char* line,

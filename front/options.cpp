@@ -12,13 +12,13 @@ namespace quorv {
 namespace {
 
 constexpr option option_table[] = {
-    {'a', [] { average('l'); }, false},
-    {'s', [] { average('s'); }, false},
-    {'c', [] { average('c'); }, false},
+    {'a', [](kernel form) { average('l', form); }, false},
+    {'s', [](kernel form) { average('s', form); }, false},
+    {'c', [](kernel form) { average('c', form); }, false},
     {'r', iaverage, false},
-    {'i', histogram, false},
-    {'w', whistogram, false},
-    {'h', printhelp, true},
+    {'i', [](kernel) { histogram(); }, false},
+    {'w', [](kernel) { whistogram(); }, false},
+    {'h', [](kernel) { printhelp(); }, true},
 };
 
 }  // namespace

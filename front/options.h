@@ -1,11 +1,13 @@
 // The option table: which action each command-line letter runs.
 #pragma once
 
+#include "series/kernel.h"
+
 namespace quorv {
 
 struct option {
   char letter;
-  void (*action)();
+  void (*action)(kernel form);  // form: the lag sums' form, for the analyses that have them
   bool ends_run;  // the run stops with status 0 once the action is done
 };
 

@@ -21,29 +21,29 @@ void finish_output() {
 }
 
 // Runs the letters of one argument; false once an action ends the run.
-bool run_letters(const char* letters) {
+bool run_letters(const char* letters, kernel form) {
   for (const char* p = letters; *p != '\0'; ++p) {
     const option* entry = find_option(*p);
     if (entry == nullptr) error(msg_no_valid_choice);
-    entry->action();
+    entry->action(form);
     check_output();
     if (entry->ends_run) return false;
   }
   return true;
 }
 
-void walk_arguments(int argc, const char* const* argv) {
+void walk_arguments(int argc, const char* const* argv, kernel form) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] != '-') return;  // the first operand ends the walk
-    if (!run_letters(argv[i] + 1)) return;
+    if (!run_letters(argv[i] + 1, form)) return;
   }
 }
 
 }  // namespace
 
-int run(int argc, const char* const* argv) {
+int run(int argc, const char* const* argv, kernel form) {
   try {
-    walk_arguments(argc, argv);
+    walk_arguments(argc, argv, form);
     finish_output();
     return 0;
   } catch (const fatal_error& fatal) {

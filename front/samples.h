@@ -59,7 +59,7 @@ int read_samples(const scan_format& format, double* first, double* second, Step&
   int n = 0;
   std::string_view line;
   for (;;) {
-    if constexpr (fast_scan_enabled) n = detail::take_plain_lines(format, first, second, n, step);
+    n = detail::take_plain_lines(format, first, second, n, step);
     if (!next_input_line(line)) break;
     if (n == MAX_POINTS) error(msg_too_many_points);
     ++n;

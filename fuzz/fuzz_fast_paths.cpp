@@ -1,17 +1,20 @@
 // A differential fuzz target: every fast path of quorv against its plain
-// reference, to the bit (a sum that is not a number may be any such value). Byte 0 picks the pair; the rest is its input.
+// reference or its definition, to the bit (a sum that is not a number may
+// be any such value). Byte 0 picks the pair; the rest is its input.
 // Any difference aborts, and so a fast path that lies is a finding.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "front/number_scan.h"
 #include "series/autocorrelation.h"
-#include "series/pair_loops.h"
+#include "series/even_series.h"
+#include "series/uneven_series.h"
 
 namespace {
 
@@ -65,91 +68,112 @@ void check_scan(const std::uint8_t* data, std::size_t size, bool two_columns) {
   same_bits(fast, plain, sizeof fast);
 }
 
+// Every form of the lag sums against the plain form, and the early stop of
+// the correlation time against the leading run of the whole table.
 void check_lag_sums(byte_source& in) {
   std::vector<double> d;
   while (!in.empty() && d.size() < 4000) d.push_back(in.value());
-  if (d.size() < 2) return;
-  const int n = static_cast<int>(d.size());
-  const int m = n / 3;
-  std::vector<double> plain(static_cast<std::size_t>(m) + 1, 0.0);
-  quorv::lag_sums_plain(d.data(), n, m, plain.data());
-  using quorv::lag_kernel;
-  for (const lag_kernel kernel : {lag_kernel::sse2, lag_kernel::avx2, lag_kernel::avx512}) {
-    if (!quorv::lag_kernel_supported(kernel)) continue;
-    std::vector<double> fast(plain.size(), 0.0);
-    if (kernel == lag_kernel::sse2) quorv::lag_sums_sse2(d.data(), n, m, fast.data());
-    if (kernel == lag_kernel::avx2) quorv::lag_sums_avx2(d.data(), n, m, fast.data());
-    if (kernel == lag_kernel::avx512) quorv::lag_sums_avx512(d.data(), n, m, fast.data());
-    same_sums(fast.data(), plain.data(), plain.size());
+  if (d.size() < 3) return;
+  const auto n = static_cast<std::int64_t>(d.size());
+  const std::int64_t m = n / 3;
+  std::vector<double> plain(static_cast<std::size_t>(m), 0.0);
+  quorv::lag_sums(quorv::kernel::plain, d.data(), n, 1, m, plain.data());
+  const double var = in.value();
+  for (const quorv::kernel form : quorv::supported_kernels()) {
+    std::vector<double> sums(plain.size(), 0.0);
+    quorv::lag_sums(form, d.data(), n, 1, m, sums.data());
+    same_sums(sums.data(), plain.data(), plain.size());
+    const std::vector<double> c = quorv::autocorrelation_function(form, d, var, m);
+    double tau = 1;
+    std::size_t j = 1;
+    for (; j < c.size() && c[j] > 0; ++j) tau += 2 * c[j];
+    const quorv::correlation_run run = quorv::correlation_time(form, d, var);
+    same_sums(&run.tau, &tau, 1);
+    if (run.length != static_cast<std::int64_t>(j) - 1) std::abort();
   }
-  std::vector<double> chosen(plain.size(), 0.0);
-  quorv::lag_sums(d.data(), n, m, chosen.data());
-  same_sums(chosen.data(), plain.data(), plain.size());
 }
 
-// Non-decreasing times (the loops' precondition): steps of 0 or more,
-// infinite ones included, never a not-a-number value.
-std::vector<double> rising_times(byte_source& in, std::size_t count) {
+// Any times (not numbers and infinities included, in any order), as the
+// analysis may meet them after its spacing check.
+std::vector<double> any_times(byte_source& in, std::size_t count) {
   std::vector<double> t;
   double now = in.value();
-  if (std::isnan(now)) now = 0;
   while (t.size() < count) {
     t.push_back(now);
-    double step = std::fabs(in.value());
-    if (std::isnan(step)) step = 0;
-    now += step;
-    if (std::isnan(now)) now = t.back();
+    const std::uint8_t kind = in.byte();
+    if (kind % 16 == 0) {
+      now = in.value();
+    } else {
+      double step = std::fabs(in.value());
+      if (std::isnan(step)) step = 0;
+      now += step;
+    }
   }
   return t;
 }
 
+// The binning and the weights by their definitions: every pair in order.
+void bin_by_definition(const std::vector<double>& t, const std::vector<double>& dy, double var,
+                       quorv::lag_bins bins, quorv::bin_sums& A, quorv::bin_counts& N) {
+  for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+    for (std::size_t j = i + 1; j < t.size(); ++j) {
+      const double lag = t[j] - t[i];
+      if (!(lag < bins.count * bins.width)) break;
+      const double b = std::floor(lag / bins.width);
+      if (!(b >= 0 && b <= quorv::MAX_BINS)) continue;
+      A[static_cast<std::size_t>(b)] += dy[i] * dy[j] / var;
+      N[static_cast<std::size_t>(b)] += 1;
+    }
+  }
+}
+
+std::vector<double> weights_by_definition(const std::vector<double>& t, double dt,
+                                          const quorv::bin_sums& S, int J) {
+  std::vector<double> W(t.size(), 1);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    for (std::size_t j = i + 1; j < t.size(); ++j) {
+      const double q = (t[j] - t[i]) / dt;
+      if (std::isnan(q)) {
+        W[i] = W[j] = std::numeric_limits<double>::quiet_NaN();
+        continue;
+      }
+      const double b = std::floor(q);
+      if (b >= 0 && b <= J) {
+        W[i] += S[static_cast<std::size_t>(b)];
+        W[j] += S[static_cast<std::size_t>(b)];
+      }
+    }
+  }
+  return W;
+}
+
 void check_pair_loops(byte_source& in) {
   const std::size_t count = 2 + in.byte() % 200;
-  const std::vector<double> t = rising_times(in, count);
+  const std::vector<double> t = any_times(in, count);
   std::vector<double> dy(count);
   for (double& v : dy) v = in.value();
-  const int n = static_cast<int>(count);
+  const auto n = static_cast<std::int64_t>(count);
   const double var = in.value();
-  // A bin width as the analysis forms it: 0 or more, infinite at most.
-  double width = std::fabs(in.value());
-  if (std::isnan(width)) width = 1;
-  const quorv::lag_bins bins{in.byte() * 4 % (quorv::MAX_BINS + 1), width};
+  const quorv::lag_bins bins{in.byte() * 4 % (quorv::MAX_BINS + 1), std::fabs(in.value())};
 
-  quorv::bin_sums A_plain{};
-  quorv::bin_counts N_plain{};
-  quorv::bin_pairs_plain(t.data(), dy.data(), n, var, bins, A_plain, N_plain);
-  auto same_bins = [&](const quorv::bin_sums& A, const quorv::bin_counts& N) {
-    same_sums(A.data(), A_plain.data(), A.size());
-    same_bits(N.data(), N_plain.data(), sizeof N);
-  };
-
+  quorv::bin_sums A_expected{};
+  quorv::bin_counts N_expected{};
+  bin_by_definition(t, dy, var, bins, A_expected, N_expected);
   quorv::bin_sums S{};
   for (std::size_t b = 0; b < 8; ++b) S[b] = in.value();
   const int J = in.byte() % 8;
-  std::vector<double> W_plain(count);
-  quorv::pair_weights_plain(t.data(), n, bins.width, S, J, W_plain.data());
-  auto same_weights = [&](const std::vector<double>& W) {
-    same_sums(W.data(), W_plain.data(), count);
-  };
+  const std::vector<double> W_expected = weights_by_definition(t, bins.width, S, J);
 
-  using quorv::vector_width;
-  for (const vector_width width : {vector_width::sse2, vector_width::avx2, vector_width::avx512}) {
-    if (!quorv::vector_width_supported(width)) continue;
+  for (const quorv::kernel form : quorv::supported_kernels()) {
     quorv::bin_sums A{};
     quorv::bin_counts N{};
-    quorv::bin_pairs_at(width, t.data(), dy.data(), n, var, bins, A, N);
-    same_bins(A, N);
+    quorv::bin_pairs(form, t.data(), dy.data(), n, var, bins, A, N);
+    same_sums(A.data(), A_expected.data(), A.size());
+    same_bits(N.data(), N_expected.data(), sizeof N);
     std::vector<double> W(count);
-    quorv::pair_weights_at(width, t.data(), n, bins.width, S, J, W.data());
-    same_weights(W);
+    quorv::pair_weights(form, t.data(), n, bins.width, S, J, W.data());
+    same_sums(W.data(), W_expected.data(), count);
   }
-  quorv::bin_sums A{};
-  quorv::bin_counts N{};
-  quorv::bin_pairs(t.data(), dy.data(), n, var, bins, A, N);
-  same_bins(A, N);
-  std::vector<double> W(count);
-  quorv::pair_weights(t.data(), n, bins.width, S, J, W.data());
-  same_weights(W);
 }
 
 }  // namespace

@@ -1,36 +1,22 @@
-// The raw autocorrelation sums: for each lag, Σ d(j)·d(j + lag) over the
-// deviations d from the mean, accumulated in increasing j.
+// The raw autocorrelation sums: for each lag, the sum of d(j)·d(j + lag)
+// over the deviations d from the mean, accumulated in increasing j.
 #pragma once
+
+#include <cstdint>
+
+#include "series/kernel.h"
 
 namespace quorv {
 
-// The sum for one lag over d[0] … d[n − 1], one addition after another: the
-// plain reference every faster kernel must equal to the bit.
-double lag_sum_plain(const double* d, int n, int lag);
+// sums[i − first] = d[0]·d[i] + d[1]·d[1 + i] + … + d[n − 1 − i]·d[n − 1],
+// added one rounded product after another in that order, for every lag
+// i = first … last (1 ≤ first ≤ last < n). Every form gives the same bits;
+// `form` must be supported (kernel_supported).
+void lag_sums(kernel form, const double* d, std::int64_t n, std::int64_t first,
+              std::int64_t last, double* sums);
 
-// sums[i] = lag_sum_plain(d, n, i) for every lag i = 1 … m (0 ≤ m < n);
-// sums[0] is left alone. Every kernel below gives the same bits.
-void lag_sums(const double* d, int n, int m, double* sums);
-
-// The plain loop, one lag after another.
-void lag_sums_plain(const double* d, int n, int m, double* sums);
-
-// Blocks of lags summed side by side in 128-, 256- and 512-bit registers.
-// Each may only be called where the processor has the instructions
-// (lag_kernel_supported).
-void lag_sums_sse2(const double* d, int n, int m, double* sums);
-void lag_sums_avx2(const double* d, int n, int m, double* sums);
-void lag_sums_avx512(const double* d, int n, int m, double* sums);
-
-enum class lag_kernel { plain, sse2, avx2, avx512 };
-
-// Whether this processor (and its operating system) runs the kernel.
-bool lag_kernel_supported(lag_kernel kernel);
-
-// The kernel that lag_sums calls: the widest one supported, or the plain
-// loop in a build with QUORV_PLAIN_KERNELS. A build with
-// QUORV_WIDEST_KERNEL_AVX2 stops at 256 bits, to measure what a processor
-// without 512-bit units would gain.
-lag_kernel chosen_lag_kernel();
+// How many consecutive lags one call of `form` sums side by side: a caller
+// that stops early loses the least work when it asks for this many at a time.
+std::int64_t lag_block(kernel form);
 
 }  // namespace quorv

@@ -3,7 +3,7 @@
 
 namespace quorv {
 
-double transient(double sum_kx, int n, double mean) {
+double transient(double sum_kx, std::int64_t n, double mean) {
   return (sum_kx / n - (n + 1) * 0.5 * mean) /
          ((n + 0.5) * (n + 1) / 3 - 0.25 * (n + 1) * (n + 1));
 }

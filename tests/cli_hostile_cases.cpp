@@ -152,12 +152,8 @@ const std::string binary = random_bytes(20061106, std::size_t{1} << 16);
 
 const open_case open_cases[] = {
     // Values that are not numbers or infinite, where they make a bin index.
-    {"nan_value_first_histogram", {"-i"}, "nan\n0\n1\n"},
-    {"nan_value_middle_histogram", {"-i"}, "0\nnan\n1\n"},
-    {"nan_value_last_histogram", {"-i"}, "0\n1\n-nan\n"},
     {"nan_value_first_weighted", {"-w"}, "nan 1\n0 1\n1 1\n"},
     {"nan_value_last_weighted", {"-w"}, "0 1\n1 1\nnan 2\n"},
-    {"inf_value_histogram", {"-i"}, "0\ninf\n1\n"},
     {"negative_inf_value_histogram", {"-i"}, "-inf\n0\n1\n"},
     {"inf_value_weighted", {"-w"}, "0 1\ninf 1\n"},
     {"only_empty_lines_histogram", {"-i"}, repeat("\n", 100001)},

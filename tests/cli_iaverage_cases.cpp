@@ -71,33 +71,35 @@ const cli_case iaverage_cases[] = {
     {"decreasing_time_only_at_the_last_record", {"-r"}, "1 1\n2 2\n3 3\n4 4\n3.999 5\n", "",
      report("data not monotonous"), 1},
     {"one_record", {"-r"}, "1 1\n", "", report("not enough data"), 1},
-    // dtmin = 0: dt = 0, nothing is binned, and every lag divided by dt is
-    // infinite or not a number, so no weight changes.
+    // dtmin = 0: dt = 0 and nothing is binned; the pair of equal times has
+    // the quotient 0/0, so Neff cannot be formed (a duplicated line in a
+    // file would otherwise pass for a series of independent points).
     {"equal_consecutive_times", {"-r"}, "1 1\n1 2\n2 3\n",
      thousand_bin_table("  0.000000") +
-         "# N: 3, Neff: 3.000000, corrected error: 0.577350, transient: 1.000000\n",
+         "# N: 3, Neff: nan, corrected error: nan, transient: 1.000000\n",
      "", 0},
     // A first time that is not a number makes the span and dt not numbers.
     {"first_time_not_a_number", {"-r"}, "nan 1\n1 2\n2 3\n",
      thousand_bin_table("       nan") +
-         "# N: 3, Neff: 3.000000, corrected error: 0.577350, transient: 1.000000\n",
+         "# N: 3, Neff: nan, corrected error: nan, transient: 1.000000\n",
      "", 0},
     // A spacing that is not a number becomes dtmin and hides the decrease
-    // that follows: the last pair's bin is about −1000 and is never touched.
+    // that follows: the last pair's bin is about −1000 and is never touched;
+    // the time that is not a number leaves no weight a number.
     {"time_not_a_number_hides_a_decrease", {"-r"}, "0 1\nnan 2\n1e-9 3\n0.5e-9 4\n",
      thousand_bin_table("  0.000000") +
-         "# N: 4, Neff: 4.000000, corrected error: 0.645497, transient: 1.000000\n",
+         "# N: 4, Neff: nan, corrected error: nan, transient: 1.000000\n",
      "", 0},
-    // The bin of a lag to a time that is not a number ends that point's row
-    // of weights: point 2 keeps only its pair with point 1, so W = 2, 2, 1, 2, 2.
-    {"time_not_a_number_ends_the_row", {"-r"}, "0 1\n1 2\nnan 3\n2 4\n3 5\n",
-     first_row + "# N: 5, Neff: 3.000000, corrected error: 1.000000, transient: 1.000000\n", "",
+    // A time that is not a number in the middle: every point pairs with it
+    // at a lag that is not a number, so no weight is a number.
+    {"time_not_a_number_in_the_middle", {"-r"}, "0 1\n1 2\nnan 3\n2 4\n3 5\n",
+     first_row + "# N: 5, Neff: nan, corrected error: nan, transient: 1.000000\n", "",
      0},
     // A header line holds not-a-number in both columns: as the first time it
     // makes dt not a number, as a value the mean and everything after it.
     {"header_line_first", {"-r"}, "time value\n1 1\n2 2\n",
      thousand_bin_table("       nan") +
-         "# N: 3, Neff: 3.000000, corrected error: nan, transient: nan\n",
+         "# N: 3, Neff: nan, corrected error: nan, transient: nan\n",
      "", 0},
 };
 

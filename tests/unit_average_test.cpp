@@ -1,54 +1,126 @@
-// The evenly spaced analysis: the lag sums against their plain definition,
-// the leading-run rule, and a known answer for the correlation time.
+// The evenly spaced analysis: the autocorrelation function by its
+// definition, the correlation time with its early stop against the whole
+// table, and a known answer for the correlation time.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
-#include "series/autocorrelation.h"
-#include "series/average.h"
+#include "series/even_series.h"
 #include "tests/double_bits.h"
+#include "tests/kernel_forms.h"
 
 namespace quorv {
 namespace {
 
-// The sum as defined: products of deviations from the mean, j increasing.
-double lag_sum_by_definition(const std::vector<double>& x, int n, double mean, int i) {
-  double sum = 0;
-  for (int j = 1; j <= n - i; ++j) sum += (x[j] - mean) * (x[j + i] - mean);
-  return sum;
+// c(i) as defined, every lag summed in full, one product after another.
+std::vector<double> acf_by_definition(const std::vector<double>& x, double mean, double var,
+                                      std::int64_t m) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  std::vector<double> c(static_cast<std::size_t>(m) + 1);
+  c[0] = 1;
+  for (std::int64_t i = 1; i <= m; ++i) {
+    double sum = 0;
+    for (std::int64_t j = 0; j + i < n; ++j)
+      sum += (x[static_cast<std::size_t>(j)] - mean) * (x[static_cast<std::size_t>(j + i)] - mean);
+    c[static_cast<std::size_t>(i)] =
+        (sum / ((n - i) * var) + 1.0 / n) / ((1 - 1.0 / n) * (1 - 1.0 / n));
+  }
+  return c;
 }
 
-TEST(lag_sums, equal_the_plain_sum_bit_for_bit) {
+// tau by definition: 1 + 2·c(j) for the leading run of positive c(j).
+correlation_run tau_by_definition(const std::vector<double>& c) {
+  double tau = 1;
+  std::size_t j = 1;
+  for (; j < c.size() && c[j] > 0; ++j) tau += 2 * c[j];
+  return {tau, static_cast<std::int64_t>(j) - 1};
+}
+
+struct analysed {
+  std::vector<double> d;
+  double mean, var;
+};
+
+analysed analyse(const std::vector<double>& x) {
+  series_sums sums;
+  for (std::size_t k = 0; k < x.size(); ++k)
+    add_record(sums, static_cast<std::int64_t>(k) + 1, x[k]);
+  const auto n = static_cast<std::int64_t>(x.size());
+  const double mean = sums.sum / n;
+  const double var = series_variance(sums, n, mean);
+  return {deviations(x, mean), mean, var};
+}
+
+std::vector<double> ar1(std::mt19937_64& rng, int n, double rho) {
+  std::normal_distribution<double> noise(0, 1);
+  std::vector<double> x(static_cast<std::size_t>(n));
+  double state = 0;
+  for (double& v : x) v = state = rho * state + noise(rng);
+  return x;
+}
+
+class even_series_form : public testing::TestWithParam<kernel> {};
+
+// Short and long leading runs (white noise, AR(1) up to rho = 0.999, a
+// random walk whose c(i) stays positive to n/3, a straight line), lengths
+// from 2 up, values that are not numbers or infinite: the early stop gives
+// the whole table's tau and run length to the bit, in every form.
+TEST_P(even_series_form, correlation_time_equals_the_whole_table) {
+  std::mt19937_64 rng(2024);
+  std::uniform_int_distribution<int> length(2, 4000);
+  const double rhos[] = {0, 0.5, 0.9, 0.99, 0.999, 1, -0.7};
+  for (int round = 0; round < 70; ++round) {
+    const int n = round < 14 ? round + 2 : length(rng);
+    std::vector<double> x = ar1(rng, n, rhos[round % 7]);
+    if (round % 11 == 10) x[static_cast<std::size_t>(n) / 2] = std::numeric_limits<double>::quiet_NaN();
+    if (round % 13 == 12) x[0] = std::numeric_limits<double>::infinity();
+    if (round % 17 == 16)
+      for (int k = 0; k < n; ++k) x[static_cast<std::size_t>(k)] = k;
+    const analysed a = analyse(x);
+    const std::vector<double> c = acf_by_definition(x, a.mean, a.var, n / 3);
+    const correlation_run expected = tau_by_definition(c);
+    const correlation_run run = correlation_time(GetParam(), a.d, a.var);
+    ASSERT_EQ(bits(run.tau), bits(expected.tau)) << "round " << round << " n " << n;
+    ASSERT_EQ(run.length, expected.length) << "round " << round << " n " << n;
+  }
+}
+
+TEST_P(even_series_form, autocorrelation_function_equals_its_definition) {
   std::mt19937_64 rng(7);
-  std::uniform_int_distribution<int> length(2, 5000);
-  std::normal_distribution<double> noise(3, 10);
-  for (int round = 0; round < 60; ++round) {
-    const int n = round < 20 ? round + 2 : length(rng);
-    std::vector<double> x(n + 1);
-    double mean = 0;
-    for (int k = 1; k <= n; ++k) mean += x[k] = noise(rng);
-    mean /= n;
-    std::vector<double> d(n);
-    for (int k = 1; k <= n; ++k) d[k - 1] = x[k] - mean;
-    const int m = n / 3;
-    std::vector<double> sums(m + 1);
-    lag_sums(d.data(), n, m, sums.data());
-    for (int i = 1; i <= m; ++i) {
-      ASSERT_EQ(bits(sums[i]), bits(lag_sum_by_definition(x, n, mean, i))) << "n " << n << " lag " << i;
-      ASSERT_EQ(bits(sums[i]), bits(lag_sum_plain(d.data(), n, i)));
+  for (const int n : {2, 3, 7, 130, 1000, 2999}) {
+    const std::vector<double> x = ar1(rng, n, 0.8);
+    const analysed a = analyse(x);
+    for (const std::int64_t m : {std::int64_t{0}, std::int64_t{n / 3}, std::int64_t{n - 1}}) {
+      const std::vector<double> c = autocorrelation_function(GetParam(), a.d, a.var, m);
+      const std::vector<double> expected = acf_by_definition(x, a.mean, a.var, m);
+      ASSERT_EQ(c.size(), expected.size());
+      for (std::size_t i = 0; i < c.size(); ++i)
+        ASSERT_EQ(bits(c[i]), bits(expected[i])) << "n " << n << " m " << m << " lag " << i;
     }
   }
 }
 
-TEST(correlation_time, counts_the_leading_positive_run_only) {
-  EXPECT_EQ(correlation_time({1}), 1);
-  EXPECT_EQ(correlation_time({1, 0.5, 0.25, -0.1, 0.9}), 2.5);
-  EXPECT_EQ(correlation_time({1, 0.5, NAN, 0.9}), 2);
-  EXPECT_EQ(correlation_time({1, 0, 0.9}), 1);
-  EXPECT_EQ(correlation_time({1, -0.96, 1.44}), 1);
+INSTANTIATE_TEST_SUITE_P(every_form, even_series_form, testing::ValuesIn(supported_kernels()),
+                         form_name);
+
+TEST(correlation_time, stops_at_the_first_lag_that_is_not_positive) {
+  // 1, −1, 1, −1, 1, −1: c(1) = −0.96, so tau is 1 although c(2) is positive.
+  const analysed a = analyse({1, -1, 1, -1, 1, -1});
+  const correlation_run run = correlation_time(best_kernel(), a.d, a.var);
+  EXPECT_EQ(run.tau, 1);
+  EXPECT_EQ(run.length, 0);
+  // 1 … 6: c(1) = 24/25 and c(2) = 12/35 are both counted.
+  const analysed line = analyse({1, 2, 3, 4, 5, 6});
+  const correlation_run full = correlation_time(best_kernel(), line.d, line.var);
+  EXPECT_DOUBLE_EQ(full.tau, 631.0 / 175);
+  EXPECT_EQ(full.length, 2);
+  // Constant values: c(1) is not a number, tau stays 1.
+  const analysed flat = analyse({2, 2, 2, 2});
+  EXPECT_EQ(correlation_time(best_kernel(), flat.d, flat.var).tau, 1);
 }
 
 // x(k) = rho·x(k − 1) + noise has the correlation time (1 + rho)/(1 − rho)
@@ -59,24 +131,11 @@ TEST(correlation_time, ar1_series_gives_its_known_value) {
   const int n = 30000;
   for (const double rho : {0.5, 0.8, 0.9}) {
     std::mt19937_64 rng(1234);
-    std::normal_distribution<double> noise(0, 1);
-    std::vector<double> x(n + 1);
-    series_sums sums;
-    double state = 0;
-    for (int k = 1; k <= n; ++k) {
-      state = rho * state + noise(rng);
-      x[k] = state;
-      add_record(sums, k, x[k]);
-    }
-    const double mean = sums.sum / n;
-    const double var = series_variance(sums, n, mean);
-    const std::vector<double> c = autocorrelation_function(x.data(), n, mean, var);
-    const double tau = correlation_time(c);
-    int window = 0;
-    while (window + 1 < static_cast<int>(c.size()) && c[window + 1] > 0) ++window;
+    const analysed a = analyse(ar1(rng, n, rho));
+    const correlation_run run = correlation_time(best_kernel(), a.d, a.var);
     const double expected = (1 + rho) / (1 - rho);
-    const double sigma = expected * std::sqrt(2.0 * (2 * window + 1) / n);
-    EXPECT_NEAR(tau, expected, 3 * sigma) << "rho " << rho << " window " << window;
+    const double sigma = expected * std::sqrt(2.0 * (2 * static_cast<double>(run.length) + 1) / n);
+    EXPECT_NEAR(run.tau, expected, 3 * sigma) << "rho " << rho << " window " << run.length;
   }
 }
 

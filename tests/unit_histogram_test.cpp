@@ -1,4 +1,5 @@
-// The histograms' bin rule and normalisation.
+// The histograms' bin rule, normalisation and the rule for values that are
+// not finite numbers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,16 +7,16 @@
 #include <random>
 #include <vector>
 
-#include "front/samples.h"
-#include "histogram/histogram.h"
+#include "histogram/densities.h"
 #include "tests/double_bits.h"
 
 namespace quorv {
 namespace {
 
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
 TEST(bin_of, keeps_every_position_inside_the_bins) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
     double a;
     int bin;
@@ -32,17 +33,17 @@ TEST(densities, times_the_bin_width_sum_to_one) {
   std::lognormal_distribution<double> spread(0, 2);
   std::uniform_int_distribution<int> length(2, 20000);
   for (int round = 0; round < 20; ++round) {
-    const int n = length(rng);
-    std::vector<double> v(n + 1), e(n + 1);
-    for (int k = 1; k <= n; ++k) {
+    const auto n = static_cast<std::size_t>(length(rng));
+    std::vector<double> v(n), e(n);
+    for (std::size_t k = 0; k < n; ++k) {
       v[k] = spread(rng) - spread(rng);
       e[k] = (k % 2 ? 1 : -1) * spread(rng);
     }
-    const value_range range = find_range(v.data(), n);
+    const value_range range = find_range(v);
     const double width = (range.max - range.min) / bin_count;
     double plain = 0, weighted = 0;
-    for (double h : plain_densities(v.data(), n, range)) plain += h * width;
-    for (double h : weighted_densities(v.data(), e.data(), n, range)) weighted += h * width;
+    for (double h : plain_densities(v, range)) plain += h * width;
+    for (double h : weighted_densities(v, e, range)) weighted += h * width;
     EXPECT_NEAR(plain, 1, 1e-9) << "n " << n;
     EXPECT_NEAR(weighted, 1, 1e-9) << "n " << n;
   }
@@ -50,56 +51,60 @@ TEST(densities, times_the_bin_width_sum_to_one) {
 
 // The plain histogram as the definition reads: every value adds the same
 // amount to its bin, one value after another in input order.
-density_bins plain_densities_in_order(const double* v, int n, value_range range) {
-  const double amount = bin_count / ((range.max - range.min) * n);
-  const double scale = bin_count / (range.max - range.min);
+density_bins plain_by_definition(const std::vector<double>& v, value_range range) {
+  const double amount = bin_count / ((range.max - range.min) * static_cast<double>(v.size()));
   density_bins h{};
-  for (int k = 1; k <= n; ++k)
-    h[static_cast<std::size_t>(bin_of(scale * (v[k] - range.min) * 0.999999))] += amount;
+  for (const double x : v) {
+    double a = bin_count / (range.max - range.min) * (x - range.min) * 0.999999;
+    const int b = a > 0 ? (a < bin_count - 1 ? static_cast<int>(a) : bin_count - 1) : 0;
+    h[static_cast<std::size_t>(b)] += amount;
+  }
   return h;
 }
 
-// The fast plain histogram counts first and adds afterwards: the same
-// bits as adding in input order, on spread data, small integers (long runs
-// in few bins), all values equal (an infinite density) and data with
-// infinities and not-a-number values.
 TEST(plain_densities, equal_the_additions_in_input_order_to_the_bit) {
   std::mt19937_64 rng(41);
   std::lognormal_distribution<double> spread(0, 2);
-  std::uniform_int_distribution<int> length(2, 20000), digit(0, 9), pick(0, 50);
-  const double inf = std::numeric_limits<double>::infinity();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (int round = 0; round < 40; ++round) {
-    const int n = length(rng);
-    std::vector<double> v(n + 1);
-    for (int k = 1; k <= n; ++k) {
-      switch (round % 4) {
-        case 0: v[k] = spread(rng) - spread(rng); break;
-        case 1: v[k] = digit(rng); break;
-        case 2: v[k] = 2.5; break;
-        default: {
-          const int p = pick(rng);
-          v[k] = p == 0 ? nan : p == 1 ? inf : p == 2 ? -inf : spread(rng);
-        }
+  std::uniform_int_distribution<int> length(2, 20000), digit(0, 9);
+  for (int round = 0; round < 30; ++round) {
+    std::vector<double> v(static_cast<std::size_t>(length(rng)));
+    for (double& x : v) {
+      switch (round % 3) {
+        case 0: x = spread(rng) - spread(rng); break;
+        case 1: x = digit(rng); break;
+        default: x = 2.5;  // all equal: an infinite density in bin 0
       }
     }
-    const value_range range = find_range(v.data(), n);
-    const density_bins fast = plain_densities(v.data(), n, range);
-    const density_bins reference = plain_densities_in_order(v.data(), n, range);
-    for (int b = 0; b < bin_count; ++b) {
-      const auto i = static_cast<std::size_t>(b);
-      if (std::isnan(reference[i])) {
-        EXPECT_TRUE(std::isnan(fast[i])) << "round " << round << " bin " << b;
-      } else {
-        EXPECT_EQ(bits(fast[i]), bits(reference[i])) << "round " << round << " bin " << b;
-      }
+    const value_range range = find_range(v);
+    const density_bins h = plain_densities(v, range);
+    const density_bins expected = plain_by_definition(v, range);
+    for (std::size_t b = 0; b < h.size(); ++b)
+      EXPECT_EQ(bits(h[b]), bits(expected[b])) << "round " << round << " bin " << b;
+  }
+}
+
+// One value that is not a finite number, anywhere, leaves no density a
+// number (a positive not-a-number value, as both processors print it);
+// the errors alone never do that in the plain histogram.
+TEST(densities, a_value_that_is_not_finite_leaves_no_density_a_number) {
+  for (const double odd : {nan, -nan, inf, -inf}) {
+    for (const std::size_t at : {std::size_t{0}, std::size_t{2}, std::size_t{4}}) {
+      std::vector<double> v = {1, 2, 3, 4, 5};
+      const std::vector<double> e = {1, 1, 1, 1, 1};
+      v[at] = odd;
+      const value_range range = find_range(v);
+      for (const density_bins& h : {plain_densities(v, range), weighted_densities(v, e, range)})
+        for (const double d : h) {
+          ASSERT_TRUE(std::isnan(d)) << odd << " at " << at;
+          ASSERT_FALSE(std::signbit(d)) << odd << " at " << at;
+        }
     }
   }
 }
 
 TEST(find_range, starts_from_the_first_value) {
-  const double v[] = {0, 3, -1, 7, 2};
-  const value_range range = find_range(v, 4);
+  const std::vector<double> v = {3, -1, 7, 2};
+  const value_range range = find_range(v);
   EXPECT_EQ(range.min, -1);
   EXPECT_EQ(range.max, 7);
 }

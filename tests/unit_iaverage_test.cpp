@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "series/iaverage.h"
-#include "series/pair_loops.h"
+#include "series/uneven_series.h"
 #include "tests/double_bits.h"
+#include "tests/kernel_forms.h"
 
 namespace quorv {
 namespace {
@@ -46,25 +46,28 @@ TEST(choose_lag_bins, truncates_and_bounds_the_bin_count) {
   EXPECT_TRUE(std::isnan(choose_lag_bins(nan, 1).width));
 }
 
+// Records 1 … count of 1-based columns t and y.
+timed_sums sums_of(const double* t, const double* y, int count) {
+  timed_sums sums;
+  for (int k = 1; k <= count; ++k) add_timed_record(sums, k, t[k - 1], t[k], y[k]);
+  return sums;
+}
+
 TEST(add_timed_record, keeps_the_smallest_spacing) {
   const double t[] = {0, 1, 3, 3.5, 5, 4};
   const double y[] = {0, 2, 3, 4, 5, 6};
-  timed_sums sums;
-  for (int k = 1; k <= 4; ++k) add_timed_record(sums, k, t, y);
+  const timed_sums sums = sums_of(t, y, 4);
   EXPECT_EQ(sums.dtmin, 0.5);
   EXPECT_EQ(sums.sum, 14);
   EXPECT_EQ(sums.sum_squares, 54);
   EXPECT_EQ(sums.sum_ky, 1 * 2 + 2 * 3 + 3 * 4 + 4 * 5);
-  add_timed_record(sums, 5, t, y);
-  EXPECT_EQ(sums.dtmin, -1);
+  EXPECT_EQ(sums_of(t, y, 5).dtmin, -1);
 }
 
 TEST(add_timed_record, a_first_spacing_not_a_number_is_never_replaced) {
   const double t[] = {0, 1, nan, 0, -5};
   const double y[] = {0, 1, 1, 1, 1};
-  timed_sums sums;
-  for (int k = 1; k <= 4; ++k) add_timed_record(sums, k, t, y);
-  EXPECT_TRUE(std::isnan(sums.dtmin));
+  EXPECT_TRUE(std::isnan(sums_of(t, y, 4).dtmin));
 }
 
 TEST(smooth_bins, applies_the_kernel_to_sums_and_counts) {
@@ -121,51 +124,41 @@ TEST(cutoff_bin, is_the_leading_positive_run_bounded_by_K) {
   EXPECT_EQ(cutoff_bin(S, MAX_BINS), MAX_BINS);
 }
 
-// Times that are not numbers can lift the lags over each other; no pair may
-// then touch a bin outside the arrays.
-TEST(pair_loops, keep_every_bin_within_bounds_for_times_not_numbers) {
-  const double t[] = {0, nan, 1e-9, 0.5e-9, -1e300, 1e300};
-  const double dy[] = {1, 1, 1, 1, 1, 1};
-  const int n = 6;
-  const lag_bins bins{1000, 5e-13};
-  for (auto binning : {bin_pairs, bin_pairs_plain}) {
-    bin_sums A{};
-    bin_counts N{};
-    binning(t, dy, n, 1, bins, A, N);
-    for (int b = 0; b <= MAX_BINS; ++b) ASSERT_EQ(N[b], 0) << b;
+// The oracles: every pair in order of i, then j, by the rules as written.
+void bin_by_definition(const std::vector<double>& t, const std::vector<double>& dy, double var,
+                       lag_bins bins, bin_sums& A, bin_counts& N) {
+  const std::size_t n = t.size();
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double lag = t[j] - t[i];
+      if (!(lag < bins.count * bins.width)) break;
+      const double b = std::floor(lag / bins.width);
+      if (!(b >= 0 && b <= MAX_BINS)) continue;
+      A[static_cast<std::size_t>(b)] += dy[i] * dy[j] / var;
+      N[static_cast<std::size_t>(b)] += 1;
+    }
   }
-  bin_sums S{};
-  S.fill(1);
-  std::vector<double> W(n);
-  // The fast loop ends each row at its first lag that is not a number or
-  // lies outside 0 … 2^31 − 1 bin widths, which here is every row's first.
-  pair_weights(t, n, bins.width, S, MAX_BINS, W.data());
-  for (int k = 0; k < n; ++k) EXPECT_EQ(W[k], 1) << k;
-  // The plain loop goes on past them and finds the lag of 1000 bins from
-  // point 0 to point 3, bin 1000 ≤ J.
-  pair_weights_plain(t, n, bins.width, S, MAX_BINS, W.data());
-  const double plain[] = {2, 1, 1, 2, 1, 1};
-  for (int k = 0; k < n; ++k) EXPECT_EQ(W[k], plain[k]) << k;
 }
 
-TEST(pair_weights, a_bin_not_a_number_ends_the_row) {
-  const double t[] = {0, 1, nan, 2, 3};
-  bin_sums S{};
-  S[1] = 1;
-  double W[5];
-  pair_weights(t, 5, 1 / 1.5, S, 1, W);
-  const double expected[] = {2, 2, 1, 2, 2};
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(W[k], expected[k]) << k;
-}
-
-TEST(pair_weights, lags_past_two_to_the_31_bin_widths_lie_beyond_J) {
-  const double t[] = {0, 1, 2, 4e9};
-  bin_sums S{};
-  S.fill(0.5);
-  double W[4];
-  pair_weights(t, 4, 1, S, MAX_BINS, W);
-  const double expected[] = {2, 2, 2, 1};
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(W[k], expected[k]) << k;
+std::vector<double> weights_by_definition(const std::vector<double>& t, double dt,
+                                          const bin_sums& S, int J) {
+  const std::size_t n = t.size();
+  std::vector<double> W(n, 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double q = (t[j] - t[i]) / dt;
+      if (std::isnan(q)) {
+        W[i] = W[j] = nan;
+        continue;
+      }
+      const double b = std::floor(q);
+      if (b >= 0 && b <= J) {
+        W[i] += S[static_cast<std::size_t>(b)];
+        W[j] += S[static_cast<std::size_t>(b)];
+      }
+    }
+  }
+  return W;
 }
 
 // A random non-decreasing series with gaps of every kind: repeated times,
@@ -173,12 +166,12 @@ TEST(pair_weights, lags_past_two_to_the_31_bin_widths_lie_beyond_J) {
 std::vector<double> random_times(std::mt19937_64& rng, int n) {
   std::uniform_real_distribution<double> unit(0, 1);
   std::exponential_distribution<double> gap(1);
-  std::vector<double> t(n);
+  std::vector<double> t(static_cast<std::size_t>(n));
   double now = unit(rng) * 100 - 50;
   const double even_gap = 0.25 + unit(rng);
-  for (int k = 0; k < n; ++k) {
+  for (double& time : t) {
     const double kind = unit(rng);
-    if (k > 0) {
+    if (&time != t.data()) {
       if (kind < 0.1) {
         // repeated time
       } else if (kind < 0.4) {
@@ -189,7 +182,7 @@ std::vector<double> random_times(std::mt19937_64& rng, int n) {
         now += 30 * gap(rng);
       }
     }
-    t[k] = now;
+    time = now;
   }
   return t;
 }
@@ -199,129 +192,119 @@ bin_sums random_smoothed(std::mt19937_64& rng, int K) {
   std::uniform_real_distribution<double> unit(0, 1);
   bin_sums S{};
   const int run = static_cast<int>(unit(rng) * (K + 1));
-  for (int b = 0; b <= K; ++b) S[b] = b <= run ? unit(rng) : unit(rng) - 0.5;
+  for (int b = 0; b <= K; ++b) S[static_cast<std::size_t>(b)] = b <= run ? unit(rng) : unit(rng) - 0.5;
   return S;
 }
 
-void expect_same_bits(const double* fast, const double* plain, int count, const char* what) {
-  for (int k = 0; k < count; ++k)
+void expect_same_bits(const double* fast, const double* plain, std::size_t count,
+                      const char* what) {
+  for (std::size_t k = 0; k < count; ++k)
     ASSERT_EQ(bits(fast[k]), bits(plain[k])) << what << " " << k;
 }
 
-// The vector widths this processor can run, each tested on its own.
-std::vector<vector_width> runnable_widths() {
-  std::vector<vector_width> widths;
-  for (const vector_width w : {vector_width::avx512, vector_width::avx2, vector_width::sse2})
-    if (vector_width_supported(w)) widths.push_back(w);
-  return widths;
+// Neff and the corrected error only see whether a weight is a number, not
+// which not-a-number value it is.
+void expect_same_weights(const std::vector<double>& W, const std::vector<double>& expected) {
+  ASSERT_EQ(W.size(), expected.size());
+  for (std::size_t k = 0; k < W.size(); ++k) {
+    if (std::isnan(expected[k]))
+      ASSERT_TRUE(std::isnan(W[k])) << "W " << k;
+    else
+      ASSERT_EQ(bits(W[k]), bits(expected[k])) << "W " << k;
+  }
 }
 
-TEST(pair_loops, fast_loops_equal_the_plain_ones_bit_for_bit) {
+class pair_loops_form : public testing::TestWithParam<kernel> {
+ protected:
+  void expect_definition(const std::vector<double>& t, const std::vector<double>& dy, double var,
+                         lag_bins bins, const bin_sums& S, int J) {
+    const auto n = static_cast<std::int64_t>(t.size());
+    bin_sums A_expected{}, A{};
+    bin_counts N_expected{}, N{};
+    bin_by_definition(t, dy, var, bins, A_expected, N_expected);
+    bin_pairs(GetParam(), t.data(), dy.data(), n, var, bins, A, N);
+    expect_same_bits(A.data(), A_expected.data(), A.size(), "A");
+    ASSERT_EQ(N, N_expected);
+    std::vector<double> W(t.size());
+    pair_weights(GetParam(), t.data(), n, bins.width, S, J, W.data());
+    expect_same_weights(W, weights_by_definition(t, bins.width, S, J));
+  }
+};
+
+TEST_P(pair_loops_form, equal_the_definitions_on_rising_times) {
   std::mt19937_64 rng(20261220);
-  std::uniform_int_distribution<int> length(2, 5000);
+  std::uniform_int_distribution<int> length(2, 3000);
   std::uniform_real_distribution<double> unit(0, 1);
   std::normal_distribution<double> noise(0, 1);
-  const std::vector<vector_width> widths = runnable_widths();
   for (int round = 0; round < 40; ++round) {
     const int n = round < 10 ? round + 2 : length(rng);
     const std::vector<double> t = random_times(rng, n);
-    std::vector<double> dy(n);
+    std::vector<double> dy(static_cast<std::size_t>(n));
     double state = 0;
     for (double& d : dy) d = state = 0.9 * state + noise(rng);
     // The bin layout the analysis would choose, or one with a wide reach
     // that puts the repeated times and many partners per row into play.
-    lag_bins bins = choose_lag_bins(t[n - 1] - t[0], 0.2 + unit(rng));
+    lag_bins bins = choose_lag_bins(t.back() - t.front(), 0.2 + unit(rng));
     if (round % 2 == 1) bins = {static_cast<int>(unit(rng) * (MAX_BINS + 1)), 0.01 + unit(rng)};
-    const double var = 0.5 + unit(rng);
-
-    bin_sums A_plain{};
-    bin_counts N_plain{};
-    bin_pairs_plain(t.data(), dy.data(), n, var, bins, A_plain, N_plain);
     const bin_sums S = random_smoothed(rng, bins.count);
-    const int J = cutoff_bin(S, bins.count);
-    std::vector<double> W_plain(n);
-    pair_weights_plain(t.data(), n, bins.width, S, J, W_plain.data());
-
-    for (const vector_width width : widths) {
-      SCOPED_TRACE(testing::Message() << "round " << round << " n " << n << " lanes "
-                                      << static_cast<int>(width));
-      bin_sums A{};
-      bin_counts N{};
-      bin_pairs_at(width, t.data(), dy.data(), n, var, bins, A, N);
-      expect_same_bits(A.data(), A_plain.data(), MAX_BINS + 1, "A");
-      for (int b = 0; b <= MAX_BINS; ++b) ASSERT_EQ(N[b], N_plain[b]) << "N " << b;
-      std::vector<double> W(n);
-      pair_weights_at(width, t.data(), n, bins.width, S, J, W.data());
-      expect_same_bits(W.data(), W_plain.data(), n, "W");
-    }
+    SCOPED_TRACE(testing::Message() << "round " << round << " n " << n);
+    expect_definition(t, dy, 0.5 + unit(rng), bins, S, cutoff_bin(S, bins.count));
   }
 }
 
-// The dispatching entry points run one of the widths.
-TEST(pair_loops, entry_points_equal_the_plain_ones) {
-  std::mt19937_64 rng(5);
-  const std::vector<double> t = random_times(rng, 3000);
-  std::vector<double> dy(t.size(), 0.5);
-  const int n = static_cast<int>(t.size());
-  const lag_bins bins{700, 0.05};
-  bin_sums A{}, A_plain{};
-  bin_counts N{}, N_plain{};
-  bin_pairs(t.data(), dy.data(), n, 1.5, bins, A, N);
-  bin_pairs_plain(t.data(), dy.data(), n, 1.5, bins, A_plain, N_plain);
-  expect_same_bits(A.data(), A_plain.data(), MAX_BINS + 1, "A");
-  EXPECT_EQ(N, N_plain);
-  const bin_sums S = random_smoothed(rng, bins.count);
-  std::vector<double> W(n), W_plain(n);
-  pair_weights(t.data(), n, bins.width, S, 600, W.data());
-  pair_weights_plain(t.data(), n, bins.width, S, 600, W_plain.data());
-  expect_same_bits(W.data(), W_plain.data(), n, "W");
-}
-
-// The early-stopping weights by their definition: the floor of each lag
-// quotient, and a row ends at its first bin that is not a number from 0 to
-// 2^31 − 1 or lies beyond J.
-std::vector<double> weights_by_rule(const std::vector<double>& t, double dt, const bin_sums& S,
-                                    int J) {
-  const int n = static_cast<int>(t.size());
-  std::vector<double> W(n, 1);
-  for (int i = 0; i < n; ++i) {
-    for (int j = i + 1; j < n; ++j) {
-      const double b = std::floor((t[j] - t[i]) / dt);
-      if (!(b >= 0 && b <= 2147483647.0) || static_cast<int>(b) > J) break;
-      W[i] += S[static_cast<int>(b)];
-      W[j] += S[static_cast<int>(b)];
-    }
-  }
-  return W;
-}
-
-// Times that are not numbers inside the vector blocks: every width must stop
-// or skip exactly where the scalar rules do.
-TEST(pair_loops, every_width_keeps_the_rules_for_times_not_numbers) {
-  std::vector<double> t(40);
-  for (int k = 0; k < 40; ++k) t[k] = 0.25 * k;
-  t[13] = nan;  // ends every row that reaches it
-  t[27] = -3;   // passes the spacing check behind it: negative lags
-  const std::vector<double> dy(40, 1);
-  const lag_bins bins{1000, 0.1};
+// Times the early stops cannot trust: not numbers, infinite, equal with
+// dt = 0, a span that passed the spacing check only because a spacing was
+// not a number; lags past 2^31 bin widths.
+TEST_P(pair_loops_form, keep_the_rules_on_times_that_are_not_finite) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<double>> series = {
+      {0, nan, 1e-9, 0.5e-9, -1e300, 1e300},
+      {0, 1, nan, 2, 3},
+      {nan, 1, 2, 3},
+      {-inf, 0, 1, 2, 3, inf, inf},
+      {1, 2, 3, 4, inf},
+      {0, 1, 2, 4e9},
+      {1, 1, 2, 3, 3, 3, 4},
+      {5, 5, 5, 5},
+  };
   bin_sums S{};
-  for (int b = 0; b <= 300; ++b) S[b] = 1.0 / (b + 1);
-  const int J = 300;
-  bin_sums A_plain{};
-  bin_counts N_plain{};
-  bin_pairs_plain(t.data(), dy.data(), 40, 1, bins, A_plain, N_plain);
-  const std::vector<double> W_rule = weights_by_rule(t, bins.width, S, J);
-  for (const vector_width width : runnable_widths()) {
-    SCOPED_TRACE(testing::Message() << "lanes " << static_cast<int>(width));
-    bin_sums A{};
-    bin_counts N{};
-    std::vector<double> W(40);
-    bin_pairs_at(width, t.data(), dy.data(), 40, 1, bins, A, N);
-    pair_weights_at(width, t.data(), 40, bins.width, S, J, W.data());
-    expect_same_bits(A.data(), A_plain.data(), MAX_BINS + 1, "A");
-    EXPECT_EQ(N, N_plain);
-    expect_same_bits(W.data(), W_rule.data(), 40, "W");
+  for (std::size_t b = 0; b <= 300; ++b) S[b] = 1.0 / static_cast<double>(b + 1);
+  for (const std::vector<double>& t : series) {
+    const std::vector<double> dy(t.size(), 1);
+    for (const lag_bins bins : {lag_bins{1000, 0.5}, lag_bins{1000, 0.0}, lag_bins{3, 1.0},
+                                lag_bins{1000, 5e-13}, lag_bins{0, inf}}) {
+      SCOPED_TRACE(testing::Message() << "n " << t.size() << " dt " << bins.width);
+      expect_definition(t, dy, 1, bins, S, 300);
+    }
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(every_form, pair_loops_form, testing::ValuesIn(supported_kernels()),
+                         form_name);
+
+// What the rule means for the results: a time that is not a number, or two
+// equal times when dt = 0, leave no weight a number and so Neff; a lag past
+// 2^31 − 1 bin widths lies beyond J and adds nothing.
+TEST(pair_weights, give_no_number_for_a_quotient_that_is_none) {
+  bin_sums S{};
+  S.fill(0.5);
+  const std::vector<double> nan_time = {0, 1, nan, 2, 3};
+  std::vector<double> W(nan_time.size());
+  pair_weights(best_kernel(), nan_time.data(), 5, 1 / 1.5, S, 1, W.data());
+  EXPECT_TRUE(std::isnan(effective_points(W)));
+
+  const std::vector<double> repeated = {1, 2, 2, 3};
+  W.resize(repeated.size());
+  pair_weights(best_kernel(), repeated.data(), 4, 0.0, S, 1000, W.data());
+  const double expected[] = {1, nan, nan, 1};
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(std::isnan(W[k]), std::isnan(expected[k])) << k;
+  EXPECT_EQ(W[0], 1);
+  EXPECT_TRUE(std::isnan(effective_points(W)));
+
+  const std::vector<double> far = {0, 1, 2, 4e9};
+  pair_weights(best_kernel(), far.data(), 4, 1, S, MAX_BINS, W.data());
+  const double far_expected[] = {2, 2, 2, 1};
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(W[k], far_expected[k]) << k;
 }
 
 }  // namespace
