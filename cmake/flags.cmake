@@ -9,6 +9,15 @@ if(QUORV_WERROR)
   target_compile_options(quorv_flags INTERFACE -Werror)
 endif()
 
+# Hardened as the distribution builds its programs: the checked variants of
+# the C library's buffer functions, and relocations resolved at start and
+# then made read-only. The checks need the optimiser, and under the
+# sanitizers they would only hide accesses from them.
+if(NOT QUORV_SANITIZE AND NOT QUORV_FUZZ)
+  target_compile_definitions(quorv_flags INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  target_link_options(quorv_flags INTERFACE LINKER:-z,relro,-z,now)
+endif()
+
 # Any finding stops the run at once, so that a test cannot pass over it.
 # float-cast-overflow is named because g++ leaves it out of "undefined";
 # floating-point division by zero is left out on purpose: it is IEEE
@@ -29,9 +38,10 @@ if(QUORV_FUZZ)
     -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/coverage_ignore.txt)
 endif()
 
-# Linked statically, the program starts in about half the time (no shared
-# libraries to map and relocate), which counts for a filter that is run once
-# per file; it then needs nothing at run time.
+# The default build links the shared C and C++ runtimes, as the programs of
+# the distribution do. Linked statically, the program needs nothing at run
+# time and starts a little faster, which is worth it for a single portable
+# binary; the sanitizers need the shared runtimes.
 function(quorv_link_runtime target)
   if(QUORV_STATIC_RUNTIME AND NOT QUORV_SANITIZE AND NOT QUORV_FUZZ)
     target_link_options(${target} PRIVATE -static)
