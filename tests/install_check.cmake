@@ -1,18 +1,33 @@
-# Installs the build into a fresh prefix and runs the installed program.
-# Run as: cmake -DBUILD_DIR=<build> -DPREFIX=<tmp> -DPAGE=<source page> -P install_check.cmake
+# Installs the build, stripped, into a fresh prefix and runs the installed program.
+# Run as: cmake -DBUILD_DIR=<build> -DPREFIX=<tmp> -DSOURCE_DIR=<source> -P install_check.cmake
 file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --strip
   RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed (status ${status}):\n${err}")
+  message(FATAL_ERROR "cmake --install --strip failed (status ${status}):\n${err}")
 endif()
 
-# Exactly the program and its manual page, nothing of the tests or examples.
+# Exactly the program, its manual page and its documents, nothing of the
+# tests or of the example generator.
 file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
-set(expected "bin/quorv;share/man/man1/quorv.1.gz")
+set(expected
+  bin/quorv
+  share/doc/quorv/README.md
+  share/doc/quorv/changelog.gz
+  share/doc/quorv/copyright
+  share/doc/quorv/examples/ar1_rho09.txt
+  share/doc/quorv/examples/measurements.txt
+  share/doc/quorv/examples/ou_tau10.txt
+  share/man/man1/quorv.1.gz)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed files: ${installed}\nexpected: ${expected}")
+endif()
+
+# Stripped as a distribution strips: no symbol table, no compiler notes.
+file(STRINGS ${PREFIX}/bin/quorv sections REGEX "^\\.(symtab|comment)$")
+if(sections)
+  message(FATAL_ERROR "the installed program still has the sections ${sections}")
 endif()
 
 # The installed program answers the six-record series 1 ... 6: mean 3.5,
@@ -25,12 +40,23 @@ if(NOT status EQUAL 0 OR NOT out STREQUAL want OR NOT err STREQUAL "")
   message(FATAL_ERROR "installed quorv -s: status ${status}\nout: [${out}]\nwant: [${want}]\nerr: [${err}]")
 endif()
 
-# The compressed page is the current source page.
+# The compressed files are the current sources.
 find_program(GZIP_PROGRAM gzip REQUIRED)
-execute_process(COMMAND ${GZIP_PROGRAM} -dc ${PREFIX}/share/man/man1/quorv.1.gz
-  RESULT_VARIABLE status OUTPUT_VARIABLE page)
-file(READ ${PAGE} source_page)
-if(NOT status EQUAL 0 OR NOT page STREQUAL source_page)
-  message(FATAL_ERROR "the installed manual page differs from ${PAGE}")
+function(check_compressed installed_file source_file)
+  execute_process(COMMAND ${GZIP_PROGRAM} -dc ${PREFIX}/${installed_file}
+    RESULT_VARIABLE status OUTPUT_VARIABLE content)
+  file(READ ${SOURCE_DIR}/${source_file} source)
+  if(NOT status EQUAL 0 OR NOT content STREQUAL source)
+    message(FATAL_ERROR "the installed ${installed_file} differs from ${source_file}")
+  endif()
+endfunction()
+check_compressed(share/man/man1/quorv.1.gz man/quorv.1)
+check_compressed(share/doc/quorv/changelog.gz packaging/changelog)
+
+# The copyright file names the licence and carries its terms.
+file(READ ${PREFIX}/share/doc/quorv/copyright copyright)
+if(NOT copyright MATCHES "\nLicense: Expat\n Permission is hereby granted"
+   OR NOT copyright MATCHES "Copyright: [0-9]+ the quorv developers\n")
+  message(FATAL_ERROR "share/doc/quorv/copyright does not give the MIT licence:\n${copyright}")
 endif()
 file(REMOVE_RECURSE ${PREFIX})
