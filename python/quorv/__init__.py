@@ -1,0 +1,107 @@
+"""quorv: averages with error bars, autocorrelation and histograms of numpy arrays.
+
+DESCRIPTION
+    The analyses of the quorv program for arrays held in memory, with the
+    same numbers: for up to 100001 values every figure is bit for bit what
+    quorv prints from the same values, and there is no limit on the length.
+
+    - summarize_series(values): the mean of a correlated, evenly spaced
+      series with its variance, its plain error, the correlation time summed
+      from the autocorrelation function, the error of the mean corrected for
+      that correlation, and the drift of the series, named transient
+      (quorv -a and -s).
+    - autocorrelation(values, max_lag=None): the normalised autocorrelation
+      function of such a series, lag by lag (quorv -c).
+    - summarize_uneven_series(times, values): for (time, value) pairs at
+      uneven spacing, a lag-binned, smoothed autocorrelation function, the
+      effective number of independent points and the corrected error
+      (quorv -r).
+    - plain_histogram(values) and weighted_histogram(values, errors):
+      forty-bin density histograms, plain or weighted by the inverse square
+      of each value's error (quorv -i and -w).
+
+    Every figure is the direct evaluation of its formula in IEEE 754 double
+    precision, in a fixed order, so the same values give the same bits on
+    every call. Inputs are any array-likes of numbers of one dimension; a
+    C-contiguous float64 array is read in place, anything else is converted
+    once. Results are small objects with named fields; their tables are
+    numpy arrays. The computations run without the interpreter lock, so
+    other threads go on meanwhile, and the functions may be called from
+    several threads at once.
+
+EXAMPLE
+    >>> import numpy as np, quorv
+    >>> s = quorv.summarize_series(np.arange(1.0, 7.0))
+    >>> s.mean, s.correlation_time, s.positive_run
+    (3.5, 3.6057142857142854, 2)
+    >>> quorv.autocorrelation([1, 2, 3, 4, 5, 6])
+    array([1.        , 0.96      , 0.34285714])
+
+DEFINITIONS
+    x(1) ... x(n) are the values in order; every sum is accumulated in
+    order and rounded to a double after each addition.
+
+    mean         S1/n, S1 = sum of x(k).
+    variance     (S2 - n*mean*mean)/(n - 1), S2 = sum of x(k)^2.
+    plain_error  sqrt(var/n): right only for uncorrelated values.
+    c(i)         (sum[j=1..n-i] (x(j)-mean)*(x(j+i)-mean) / ((n-i)*var)
+                 + 1/n) / (1 - 1/n)^2, c(0) = 1.
+    correlation_time
+                 tau = 1 + 2*(c(1) + ... + c(L)), where c(1) ... c(L) is the
+                 leading run of positive values among the lags 1 ... n/3:
+                 the sum stops at the first c(j) that is not greater than 0
+                 (or not a number). It is the integrated autocorrelation
+                 time in the convention tau = 1 + 2*sum rho(i), in records,
+                 so that error^2 = tau*var/n and n/tau is the effective
+                 number of independent values; texts that define
+                 tau = 1/2 + sum rho(i) get half of it. For an AR(1) series
+                 tau = (1 + rho)/(1 - rho).
+    corrected_error
+                 sqrt(tau)*sqrt(var/(n - 1)), as quorv -a prints it;
+                 corrected_error_short is sqrt(tau)*sqrt(var/n), as quorv -s
+                 prints it.
+    transient    the least-squares slope of the values against their
+                 positions 1 ... n, in value per record:
+                 (S3/n - (n+1)*0.5*mean) / ((n+0.5)*(n+1)/3 - 0.25*(n+1)^2),
+                 S3 = sum of k*x(k). When n*transient is not small against
+                 the corrected error, the series still drifts.
+
+    For the uneven spacing, the histograms and their fields, see
+    help(quorv.summarize_uneven_series), help(quorv.uneven_summary),
+    help(quorv.plain_histogram) and help(quorv.weighted_histogram).
+
+ERRORS
+    The reports of the quorv program become ValueError with the same text:
+    "not enough data" (fewer than 2 values), "data not monotonous" (a time
+    smaller than the one before it) and "error cannot be zero for
+    weighting!". An input of more than one dimension, inputs of different
+    lengths and a max_lag outside 0 ... n - 1 are ValueError too.
+    Arithmetic never raises: a zero variance, a Neff of 1 or less, or a
+    value that is not a number gives nan or inf in the results.
+
+SEE ALSO
+    The quorv(1) manual page.
+"""
+
+from quorv._quorv import (
+    __version__,
+    autocorrelation,
+    density_histogram,
+    plain_histogram,
+    series_summary,
+    summarize_series,
+    summarize_uneven_series,
+    uneven_summary,
+    weighted_histogram,
+)
+
+__all__ = [
+    "summarize_series",
+    "autocorrelation",
+    "summarize_uneven_series",
+    "plain_histogram",
+    "weighted_histogram",
+    "series_summary",
+    "uneven_summary",
+    "density_histogram",
+]
