@@ -1,0 +1,240 @@
+# The module's own contract: the forms of input it takes, its result objects, its errors, its rules for broken input.
+import math
+import pydoc
+import threading
+
+import numpy as np
+import pytest
+from conftest import same_bits
+
+import quorv
+
+
+def series(n=300, seed=1):
+    rng = np.random.default_rng(seed)
+    return np.cumsum(rng.standard_normal(n)) * 0.1 + rng.standard_normal(n)
+
+
+def times(n=300, seed=2):
+    return np.cumsum(np.random.default_rng(seed).uniform(0.5, 1.5, n))
+
+
+# Each analysis as a function of its one or two input arrays, and the
+# figures of its result that must match.
+ANALYSES = {
+    "summarize_series": (
+        lambda a, b: quorv.summarize_series(a),
+        lambda r: [r.count, r.mean, r.variance, r.plain_error, r.correlation_time,
+                   r.corrected_error, r.corrected_error_short, r.transient, r.positive_run],
+    ),
+    "autocorrelation": (lambda a, b: quorv.autocorrelation(a), lambda r: r),
+    "summarize_uneven_series": (
+        lambda a, b: quorv.summarize_uneven_series(b, a),
+        lambda r: [r.count, r.mean, r.variance, r.bin_count, r.bin_width, *r.bin_centres,
+                   *r.smoothed, r.cutoff, r.effective_points, r.corrected_error, r.transient],
+    ),
+    "plain_histogram": (lambda a, b: quorv.plain_histogram(a), lambda r: [*r.centres, *r.densities]),
+    "weighted_histogram": (
+        lambda a, b: quorv.weighted_histogram(a, b),
+        lambda r: [*r.centres, *r.densities],
+    ),
+}
+
+# Other forms of the same numbers: each must give the bits of the
+# contiguous float64 array it converts to.
+FORMS = {
+    "strided view": lambda x: np.repeat(x, 2)[::2],
+    "reversed view": lambda x: x[::-1].copy()[::-1],
+    "list": lambda x: x.tolist(),
+    "tuple": lambda x: tuple(x.tolist()),
+    "big-endian": lambda x: x.astype(">f8"),
+    "column of a Fortran array": lambda x: np.asfortranarray(np.stack([x, x], axis=1))[:, 0],
+}
+
+
+@pytest.mark.parametrize("form", FORMS)
+@pytest.mark.parametrize("analysis", ANALYSES)
+def test_every_form_of_the_same_values_gives_the_same_bits(analysis, form):
+    run, figures = ANALYSES[analysis]
+    a, b = series(), times()
+    expected = figures(run(a, b))
+    assert same_bits(figures(run(FORMS[form](a), FORMS[form](b))), expected)
+
+
+@pytest.mark.parametrize("analysis", ANALYSES)
+def test_float32_and_integers_are_taken_as_doubles(analysis):
+    run, figures = ANALYSES[analysis]
+    a32, b32 = series().astype(np.float32), times().astype(np.float32)
+    assert same_bits(figures(run(a32, b32)), figures(run(a32.astype(float), b32.astype(float))))
+    ints = np.arange(1, 50) % 7 + 1
+    assert same_bits(figures(run(ints, np.cumsum(ints))),
+                     figures(run(ints.astype(float), np.cumsum(ints).astype(float))))
+
+
+@pytest.mark.parametrize("analysis", ANALYSES)
+def test_empty_and_single_values_are_not_enough_data(analysis):
+    run, _ = ANALYSES[analysis]
+    for n in (0, 1):
+        with pytest.raises(ValueError, match="^not enough data$"):
+            run(np.ones(n), np.arange(n, dtype=float) + 1.0)
+
+
+@pytest.mark.parametrize("shape", [(10, 2), (2, 10), (1, 10), (2, 3, 4), ()])
+@pytest.mark.parametrize("analysis", ANALYSES)
+def test_an_input_of_other_than_one_dimension_is_refused(analysis, shape):
+    run, _ = ANALYSES[analysis]
+    other = np.ones(shape)
+    with pytest.raises(ValueError, match="one-dimensional array, not %d-dimensional" % len(shape)):
+        run(other, other)
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: quorv.summarize_uneven_series([1.0, 2.0, 3.0], [1.0, 2.0]),
+        lambda: quorv.weighted_histogram([1.0, 2.0, 3.0], [1.0, 2.0]),
+        lambda: quorv.autocorrelation([1.0, 2.0, 3.0], 3),
+        lambda: quorv.autocorrelation([1.0, 2.0, 3.0], -1),
+    ],
+    ids=["uneven lengths", "histogram lengths", "max_lag n", "max_lag -1"],
+)
+def test_arguments_out_of_range_are_value_errors(call):
+    with pytest.raises(ValueError):
+        call()
+
+
+def test_text_is_not_a_number():
+    with pytest.raises(TypeError):
+        quorv.summarize_series(["1.0", "x"])
+
+
+def test_the_documented_series_of_six_values():
+    s = quorv.summarize_series(np.arange(1.0, 7.0))
+    assert (s.count, s.mean, s.variance, s.transient, s.positive_run) == (6, 3.5, 3.5, 1.0, 2)
+    assert s.correlation_time == pytest.approx(631 / 175, rel=1e-15)
+    assert s.corrected_error == pytest.approx(math.sqrt(631 / 250), rel=1e-15)
+    assert s.corrected_error_short == pytest.approx(math.sqrt(631 / 300), rel=1e-15)
+    assert quorv.autocorrelation(np.arange(1.0, 7.0)) == pytest.approx([1, 24 / 25, 12 / 35], rel=1e-15)
+    assert list(quorv.autocorrelation(np.arange(1.0, 7.0), max_lag=0)) == [1.0]
+
+
+def test_the_documented_uneven_series():
+    u = quorv.summarize_uneven_series(np.arange(1.0, 7.0), np.arange(1.0, 7.0))
+    assert (u.count, u.bin_count, u.cutoff) == (6, 2, 1)
+    assert list(u.bin_centres) == pytest.approx([1 / 3])
+    assert list(u.smoothed) == pytest.approx([6 / 7])
+    assert u.effective_points == pytest.approx(287 / 102)
+    assert u.corrected_error == pytest.approx(math.sqrt(119 / 74))
+
+
+def test_the_documented_histograms():
+    plain = quorv.plain_histogram([0.0, 0.5, 1.0, 1.0])
+    assert plain.densities[[0, 19, 39]].tolist() == [10.0, 10.0, 20.0]
+    assert plain.densities.sum() == 40.0
+    assert plain.centres.tolist() == pytest.approx([(b + 0.5) / 40 for b in range(40)])
+    weighted = quorv.weighted_histogram([0.0, 1.0], [1.0, -2.0])
+    assert weighted.densities[[0, 39]].tolist() == [32.0, 8.0]
+
+
+@pytest.mark.parametrize("bad", [float("nan"), float("inf"), -float("inf")])
+def test_a_value_that_is_not_finite_makes_every_density_nan(bad):
+    values = np.array([0.0, 1.0, bad, 2.0])
+    assert np.isnan(quorv.plain_histogram(values).densities).all()
+    assert np.isnan(quorv.weighted_histogram(values, np.ones(4)).densities).all()
+
+
+def test_an_error_that_is_not_a_number_makes_every_bin_that_holds_a_value_nan():
+    h = quorv.weighted_histogram(np.arange(4.0), [1.0, float("nan"), 1.0, 1.0])
+    held = np.zeros(40, dtype=bool)
+    held[[0, 13, 26, 39]] = True
+    assert np.isnan(h.densities[held]).all() and (h.densities[~held] == 0).all()
+
+
+@pytest.mark.parametrize(
+    "t",
+    [[0.0, 1.0, float("nan"), 3.0, 4.0], [0.0, 1.0, 1.0, 2.0, 3.0], [0.0, 0.0, 0.0, 0.0, 0.0]],
+    ids=["time not a number", "equal times", "all times equal"],
+)
+def test_times_that_give_no_lag_bin_make_neff_nan(t):
+    u = quorv.summarize_uneven_series(t, [1.0, 3.0, 2.0, 5.0, 4.0])
+    assert math.isnan(u.effective_points) and math.isnan(u.corrected_error)
+
+
+@pytest.mark.parametrize(
+    "call,message",
+    [
+        (lambda: quorv.summarize_uneven_series([0.0, 2.0, 1.0], [1.0, 2.0, 3.0]), "data not monotonous"),
+        (lambda: quorv.weighted_histogram([1.0, 2.0], [1.0, 0.0]), "error cannot be zero for weighting!"),
+        (lambda: quorv.weighted_histogram([1.0, 2.0], [-0.0, 1.0]), "error cannot be zero for weighting!"),
+    ],
+)
+def test_the_reports_of_the_program_are_value_errors(call, message):
+    with pytest.raises(ValueError) as raised:
+        call()
+    assert str(raised.value) == message
+
+
+def test_no_limit_on_the_number_of_values():
+    x = series(250_000, seed=3)
+    s = quorv.summarize_series(x)
+    assert s.count == 250_000 and np.isfinite(s.correlation_time)
+    assert quorv.plain_histogram(x).densities.sum() * (x.max() - x.min()) / 40 == pytest.approx(1.0)
+
+
+def test_the_input_is_left_as_it_was():
+    x = series()
+    kept = x.copy()
+    quorv.summarize_series(x)
+    quorv.autocorrelation(x)
+    quorv.plain_histogram(x)
+    assert same_bits(x, kept)
+
+
+def test_calls_from_many_threads_at_once_give_the_single_thread_results():
+    x = series(60_000, seed=4)
+    expected = quorv.summarize_series(x)
+    results = [None] * 8
+
+    def work(slot):
+        results[slot] = quorv.summarize_series(x)
+
+    threads = [threading.Thread(target=work, args=(slot,)) for slot in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    fields = ANALYSES["summarize_series"][1]
+    assert all(same_bits(fields(r), fields(expected)) for r in results)
+
+
+def test_results_are_read_only_and_tables_are_numpy_arrays():
+    s = quorv.summarize_series([1.0, 2.0, 4.0])
+    with pytest.raises(AttributeError):
+        s.mean = 0.0
+    u = quorv.summarize_uneven_series(times(), series())
+    h = quorv.plain_histogram(series())
+    for table in (u.bin_centres, u.smoothed, h.centres, h.densities, quorv.autocorrelation(series())):
+        assert isinstance(table, np.ndarray) and table.dtype == np.float64 and table.ndim == 1
+    assert len(u.bin_centres) == len(u.smoothed) == max(u.bin_count - 1, 0)
+    assert len(h.centres) == len(h.densities) == 40
+
+
+def test_repr_names_every_field():
+    s = quorv.summarize_series(np.arange(1.0, 7.0))
+    assert repr(s).startswith("series_summary(count=6, mean=3.5, variance=3.5, plain_error=0.76")
+    assert repr(s).endswith("transient=1.0, positive_run=2)")
+    u = repr(quorv.summarize_uneven_series(times(), series()))
+    assert u.startswith("uneven_summary(count=300, ") and ", cutoff=" in u and "..." in u
+    assert repr(quorv.plain_histogram([0.0, 1.0])).startswith("density_histogram(centres=[0.0125, ")
+
+
+def test_help_reads_like_the_manual_page():
+    text = pydoc.render_doc(quorv, renderer=pydoc.plaintext)
+    for heading in ("DESCRIPTION", "EXAMPLE", "DEFINITIONS", "ERRORS", "CLASSES", "FUNCTIONS"):
+        assert heading in text
+    for name in quorv.__all__:
+        assert name in text
+    for type_ in (quorv.series_summary, quorv.uneven_summary, quorv.density_histogram):
+        assert type_.__module__ == "quorv"
+        fields = [v for k, v in vars(type_).items() if isinstance(v, property)]
+        assert fields and all(field.__doc__ for field in fields)
