@@ -52,9 +52,12 @@ cli_result run_quorv(const std::vector<std::string>& args, const std::string& in
     in << input;
   }
   std::vector<char*> argv;
-  std::string program = QUORV_BINARY;
-  argv.push_back(program.data());
-  std::vector<std::string> copies(args);
+  // A cross build runs the program under the same emulator as the tests.
+  std::istringstream emulator(QUORV_EMULATOR);
+  std::vector<std::string> copies;
+  for (std::string word; emulator >> word;) copies.push_back(word);
+  copies.emplace_back(QUORV_BINARY);
+  copies.insert(copies.end(), args.begin(), args.end());
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
 
@@ -69,7 +72,7 @@ cli_result run_quorv(const std::vector<std::string>& args, const std::string& in
     else
       redirect(stdout_path != nullptr ? stdout_path : out_path.c_str(), O_WRONLY | O_TRUNC, 1);
     redirect(err_path.c_str(), O_WRONLY | O_TRUNC, 2);
-    ::execv(argv[0], argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   int wstatus = 0;
@@ -134,10 +137,22 @@ const std::string help_text =
 
 std::string case_name(const ::testing::TestParamInfo<cli_case>& info) { return info.param.name; }
 
+std::string as_printed_here(std::string text) {
+#if !defined(__x86_64__)
+  // The tables hold what x86-64 prints: an invalid operation (0/0, inf − inf)
+  // makes a negative not-a-number value there and a positive one on other
+  // processors, so the sign of "nan" is the one byte allowed to differ.
+  for (const char* negative : {"-nan", "-NAN"})
+    for (std::size_t at = text.find(negative); at != std::string::npos; at = text.find(negative, at))
+      text.replace(at, 4, " " + std::string(negative + 1));
+#endif
+  return text;
+}
+
 TEST_P(cli, output_matches) {
   const cli_case& c = GetParam();
   const cli_result r = run_quorv(c.args, c.input);
-  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(as_printed_here(r.out), as_printed_here(c.out));
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.status, c.status);
 }
