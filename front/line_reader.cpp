@@ -2,12 +2,15 @@
 // a line longer than the block makes the block grow, nothing else does.
 #include "front/line_reader.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <vector>
+
+#include "front/error.h"
 
 namespace quorv {
 
@@ -39,8 +42,16 @@ void reset(bool from_memory, std::string_view bytes) {
   s.memory = bytes;
 }
 
+// Standard input may have been left non-blocking by whoever opened it: no
+// data yet is not a failure, so wait for some.
+void wait_for_input() {
+  pollfd request{0, POLLIN, 0};
+  while (::poll(&request, 1, -1) < 0)
+    if (errno != EINTR) error(msg_read_error);
+}
+
 // Reads what the source has, up to `room` bytes; 0 means the input ended.
-// A failed read ends the input as the end of the file would.
+// A read that fails ends the run: the records before it are not the data.
 std::size_t read_source(input_state& s, char* to, std::size_t room) {
   if (s.from_memory) {
     const std::size_t count = s.memory.size() < room ? s.memory.size() : room;
@@ -51,7 +62,10 @@ std::size_t read_source(input_state& s, char* to, std::size_t room) {
   for (;;) {
     const ssize_t got = ::read(0, to, room);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) return 0;
+    if (errno == EAGAIN || errno == EWOULDBLOCK)
+      wait_for_input();
+    else if (errno != EINTR)
+      error(msg_read_error);
   }
 }
 

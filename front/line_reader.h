@@ -11,7 +11,8 @@ namespace quorv {
 // the C library's scan. It stays valid until the next call. A last line
 // without a newline is a line; an empty input has none. Once the input has
 // ended this returns false, on every later call too, as a stream's
-// end-of-file indicator would.
+// end-of-file indicator would. A read that fails ends the run through
+// error().
 bool next_input_line(std::string_view& line);
 
 // The text read so far and not yet taken as lines, as one view into the

@@ -3,6 +3,8 @@
 // output follows from the formulas it is checked to the byte; where the
 // formulas leave it open (a bin index or lag bin that cannot be formed) only
 // the way the run ends is checked.
+#include <fcntl.h>
+
 #include <cstddef>
 #include <random>
 
@@ -245,6 +247,97 @@ const unwritable_case unwritable_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(hostile, cli_unwritable, ::testing::ValuesIn(unwritable_cases),
+                         [](const auto& info) { return info.param.name; });
+
+// Runs whose standard input cannot be read: a failed read is not the end of
+// the input, and the records before it are not the data.
+struct unreadable_case {
+  std::string name;
+  std::vector<std::string> args;
+  const char* stdin_path;
+  int stdin_flags;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void PrintTo(const unreadable_case& c, std::ostream* os) { *os << c.name; }
+
+class cli_unreadable : public ::testing::TestWithParam<unreadable_case> {};
+
+TEST_P(cli_unreadable, reports_the_failure) {
+  const unreadable_case& c = GetParam();
+  const cli_result r = run_quorv_from(c.args, c.stdin_path, c.stdin_flags);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+}
+
+const std::string read_error = report("read error on standard input");
+
+const unreadable_case unreadable_cases[] = {
+    {"directory_long", {"-a"}, "/", O_RDONLY, "", read_error, 1},
+    {"directory_uneven", {"-r"}, "/", O_RDONLY, "", read_error, 1},
+    {"directory_weighted", {"-w"}, "/", O_RDONLY, "", read_error, 1},
+    {"descriptor_open_for_writing_short", {"-s"}, "/dev/null", O_WRONLY, "", read_error, 1},
+    {"descriptor_open_for_writing_histogram", {"-i"}, "/dev/null", O_WRONLY, "", read_error, 1},
+    // Only an analysis reads.
+    {"help_reads_nothing", {"-h"}, "/", O_RDONLY, help_text, "", 0},
+    {"invalid_letter_reads_nothing", {"-x"}, "/", O_RDONLY, "", report("No valid choice"), 1},
+    {"no_arguments_read_nothing", {}, "/", O_RDONLY, "", "", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(hostile, cli_unreadable, ::testing::ValuesIn(unreadable_cases),
+                         [](const auto& info) { return info.param.name; });
+
+// Runs whose standard input is a stream written while they read it.
+struct streamed_case {
+  std::string name;
+  std::vector<std::string> args;
+  stream input;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void PrintTo(const streamed_case& c, std::ostream* os) { *os << c.name; }
+
+class cli_streamed : public ::testing::TestWithParam<streamed_case> {};
+
+TEST_P(cli_streamed, output_matches) {
+  const streamed_case& c = GetParam();
+  const cli_result r = run_quorv_streamed(c.args, c.input);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+}
+
+const std::string short_three_five = "         4           1           2\n";
+const std::string many_records = repeat("1\n2\n", 25000);
+
+stream ends_after(const std::string& bytes) { return {bytes, ' ', 0, "", false}; }
+stream fails_after(const std::string& bytes) { return {bytes, ' ', 0, "", true}; }
+
+// The pairs (k, k) for k = 1 … count.
+std::string rising_pairs(int count) {
+  std::string pairs;
+  for (int k = 1; k <= count; ++k) pairs += std::to_string(k) + " " + std::to_string(k) + "\n";
+  return pairs;
+}
+
+const streamed_case streamed_cases[] = {
+    {"stream_that_ends", {"-s"}, ends_after("3\n5\n"), short_three_five, "", 0},
+    {"stream_that_fails", {"-s"}, fails_after("3\n5\n"), "", read_error, 1},
+    {"stream_that_fails_inside_a_line", {"-s"}, fails_after("3\n5"), "", read_error, 1},
+    {"many_records_then_the_end", {"-a"}, ends_after(many_records),
+     "Average:        1.5   variance:   0.250005   error: 0.0022360903\n"
+     "Korrelation time:          1   corrected error: 0.0022361127   transient:    1.2e-09\n",
+     "", 0},
+    {"many_records_then_a_failure", {"-a"}, fails_after(many_records), "", read_error, 1},
+    {"many_pairs_then_a_failure", {"-r"}, fails_after(rising_pairs(50000)), "", read_error, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(hostile, cli_streamed, ::testing::ValuesIn(streamed_cases),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
