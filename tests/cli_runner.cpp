@@ -3,6 +3,7 @@
 #include "tests/cli_runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -118,6 +119,16 @@ bool send_all(int fd, const char* bytes, std::size_t count) {
   return true;
 }
 
+// The bytes process `pid` has read so far, or -1 when /proc cannot tell.
+long long bytes_read(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string field;
+  long long count = -1;
+  while (io >> field >> count)
+    if (field == "rchar:") return count;
+  return -1;
+}
+
 }  // namespace
 
 cli_result run_quorv(const std::vector<std::string>& args, const std::string& input,
@@ -142,6 +153,34 @@ cli_result run_quorv_from(const std::vector<std::string>& args, const char* stdi
   return wait_for_quorv(pid, files);
 }
 
+cli_result run_quorv_until_read(const std::vector<std::string>& args, const char* stdin_path,
+                                unsigned long long bytes, resource_limit limit) {
+  const int fd = ::open(stdin_path, O_RDONLY);
+  if (fd < 0) throw std::runtime_error(std::string("cannot open ") + stdin_path);
+  const output_files files;
+  const pid_t pid = start_quorv(args, fd, nullptr, files, limit);
+  ::close(fd);
+  bool unknown = false;
+  // Polled until the count is reached or the program ends; a program that
+  // stops reading without ending is stopped by its alarm.
+  for (;;) {
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == pid)
+      break;
+    const long long count = bytes_read(pid);
+    if (count < 0) unknown = true;
+    if (unknown || static_cast<unsigned long long>(count) >= bytes) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    ::usleep(10000);
+  }
+  cli_result result = wait_for_quorv(pid, files);
+  if (unknown) result.status = -1;
+  return result;
+}
+
 cli_result run_quorv_streamed(const std::vector<std::string>& args, const stream& input,
                               resource_limit limit) {
   // ends[0] becomes the program's standard input, ends[1] is written here.
@@ -152,11 +191,14 @@ cli_result run_quorv_streamed(const std::vector<std::string>& args, const stream
   // the connection, and the program's next read fails instead of ending.
   if (input.ends_in_failure && !send_all(ends[0], "x", 1))
     throw std::runtime_error("send failed");
+  // A large send buffer takes a gigabyte across in far fewer switches.
+  const int send_buffer = 1 << 22;
+  ::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
   const output_files files;
   const pid_t pid = start_quorv(args, ends[0], nullptr, files, limit);
   ::close(ends[0]);
   bool fed = send_all(ends[1], input.head.data(), input.head.size());
-  const std::string filler(std::size_t{1} << 16, input.filler);
+  const std::string filler(std::size_t{1} << 20, input.filler);
   for (std::size_t left = input.filler_bytes; fed && left > 0;) {
     const std::size_t count = left < filler.size() ? left : filler.size();
     fed = send_all(ends[1], filler.data(), count);
@@ -180,7 +222,7 @@ std::string report(const std::string& message) {
     for (const char* message : {"No valid choice", "too many data points", "not enough data",
                                 "data not monotonous", "error cannot be zero for weighting!",
                                 "write error on standard output",
-                                "read error on standard input"})
+                                "read error on standard input", "out of memory"})
       if (result.err == report(message)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "status " << result.status << ", standard error:\n"
                                        << result.err;

@@ -67,6 +67,13 @@ cli_result run_quorv_from(const std::vector<std::string>& args, const char* stdi
 cli_result run_quorv_streamed(const std::vector<std::string>& args, const stream& input,
                               resource_limit limit = {});
 
+// Starts the binary on standard input from `stdin_path`, waits until it has
+// read `bytes` in all, as /proc counts them, and kills it. The result's
+// status is 128 + SIGKILL when the program was still reading, or how it
+// ended before; -1 when /proc cannot tell how much it has read.
+cli_result run_quorv_until_read(const std::vector<std::string>& args, const char* stdin_path,
+                                unsigned long long bytes, resource_limit limit = {});
+
 // The five-line error report for `message`, as standard error shows it.
 std::string report(const std::string& message);
 
