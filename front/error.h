@@ -12,6 +12,8 @@ inline constexpr const char* msg_not_enough_data = "not enough data";
 inline constexpr const char* msg_not_monotonous = "data not monotonous";
 inline constexpr const char* msg_zero_error = "error cannot be zero for weighting!";
 inline constexpr const char* msg_write_error = "write error on standard output";
+inline constexpr const char* msg_read_error = "read error on standard input";
+inline constexpr const char* msg_out_of_memory = "out of memory";
 
 // Thrown by error(); only the entry point catches it, so that the report is
 // written in one place and an in-process caller (tests, fuzzers) survives it.

@@ -2,6 +2,7 @@
 #include "front/run.h"
 
 #include <cstdio>
+#include <new>
 
 #include "front/error.h"
 #include "front/options.h"
@@ -39,6 +40,13 @@ void walk_arguments(int argc, const char* const* argv, kernel form) {
   }
 }
 
+// Results already printed come first when both streams share one file.
+int report_fatal(const char* message) {
+  std::fflush(stdout);
+  write_error_report(stderr, message);
+  return 1;
+}
+
 }  // namespace
 
 int run(int argc, const char* const* argv, kernel form) {
@@ -47,10 +55,9 @@ int run(int argc, const char* const* argv, kernel form) {
     finish_output();
     return 0;
   } catch (const fatal_error& fatal) {
-    // Results already printed come first when both streams share one file.
-    std::fflush(stdout);
-    write_error_report(stderr, fatal.message);
-    return 1;
+    return report_fatal(fatal.message);
+  } catch (const std::bad_alloc&) {
+    return report_fatal(msg_out_of_memory);
   }
 }
 

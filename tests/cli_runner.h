@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <map>
 #include <ostream>
@@ -13,7 +14,28 @@ namespace quorv_test {
 struct cli_result {
   std::string out;
   std::string err;
-  int status = -1;  // exit status, or 128 + signal number
+  int status = -1;     // exit status, or 128 + signal number
+  long peak_kib = 0;   // the largest resident set of the run
+  bool read_everything = true;  // a streamed input was taken to its end
+};
+
+// A bound on the program's memory, as ulimit -v (address space) or ulimit -d
+// (data segment and private mappings) sets it; none when bytes is 0.
+struct resource_limit {
+  enum kind { address_space, data } what = address_space;
+  rlim_t bytes = 0;
+};
+
+// Standard input as a stream written while the program runs, so that it
+// need not be stored: `head`, then `filler_bytes` copies of `filler`, then
+// `tail`; then the stream ends, or fails as a read of a lost connection
+// does when `ends_in_failure`.
+struct stream {
+  std::string head;
+  char filler = ' ';
+  std::size_t filler_bytes = 0;
+  std::string tail;
+  bool ends_in_failure = false;
 };
 
 // One row of a case table: the whole observable behaviour of one run.
@@ -33,6 +55,24 @@ void PrintTo(const cli_case& c, std::ostream* os);
 // starts the program with standard output closed.
 cli_result run_quorv(const std::vector<std::string>& args, const std::string& input,
                      const char* stdout_path = nullptr);
+
+// The same with standard input opened from `stdin_path` with `stdin_flags`,
+// which may make every read fail (a directory, a descriptor not open for
+// reading).
+cli_result run_quorv_from(const std::vector<std::string>& args, const char* stdin_path,
+                          int stdin_flags, const char* stdout_path = nullptr,
+                          resource_limit limit = {});
+
+// The same with standard input a socket that is fed `input`.
+cli_result run_quorv_streamed(const std::vector<std::string>& args, const stream& input,
+                              resource_limit limit = {});
+
+// Starts the binary on standard input from `stdin_path`, waits until it has
+// read `bytes` in all, as /proc counts them, and kills it. The result's
+// status is 128 + SIGKILL when the program was still reading, or how it
+// ended before; -1 when /proc cannot tell how much it has read.
+cli_result run_quorv_until_read(const std::vector<std::string>& args, const char* stdin_path,
+                                unsigned long long bytes, resource_limit limit = {});
 
 // The five-line error report for `message`, as standard error shows it.
 std::string report(const std::string& message);

@@ -4,7 +4,8 @@
 # of every option, and requires the same standard output, standard error and
 # exit status from both, byte for byte. The one difference allowed is the
 # sign a value that is not a number prints with (x86-64 makes a negative
-# one from an invalid operation, arm64 a positive one): -nan reads as nan.
+# one from an invalid operation, arm64 a positive one): -nan reads as " nan"
+# (the same width).
 #
 #   tests/compare_architectures.sh "build/quorv" "qemu-aarch64 -L /usr/aarch64-linux-gnu build-arm64/quorv"
 set -euo pipefail
@@ -22,7 +23,7 @@ differed=0
 behaviour() {  # program option input to
   local status=0
   $1 "$2" <"$3" >"$4.out" 2>"$4.err" || status=$?
-  { sed -e 's/-nan/nan/g; s/-NAN/NAN/g' "$4.out" "$4.err"; echo "status $status"; } >"$4"
+  { sed -e 's/-nan/ nan/g; s/-NAN/ NAN/g' "$4.out" "$4.err"; echo "status $status"; } >"$4"
 }
 
 compare() {  # option input name

@@ -1,5 +1,6 @@
 # Installs the build, stripped, into a fresh prefix and runs the installed program.
-# Run as: cmake -DBUILD_DIR=<build> -DPREFIX=<tmp> -DSOURCE_DIR=<source> -P install_check.cmake
+# Run as: cmake -DBUILD_DIR=<build> -DPREFIX=<tmp> -DSOURCE_DIR=<source> [-DEMULATOR=<cmd>]
+#   -P install_check.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --strip
   RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
@@ -33,7 +34,8 @@ endif()
 # The installed program answers the six-record series 1 ... 6: mean 3.5,
 # corrected error sqrt(631/300), one unit of drift per record.
 file(WRITE ${PREFIX}/six.txt "1\n2\n3\n4\n5\n6\n")
-execute_process(COMMAND ${PREFIX}/bin/quorv -s INPUT_FILE ${PREFIX}/six.txt
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
+execute_process(COMMAND ${emulator} ${PREFIX}/bin/quorv -s INPUT_FILE ${PREFIX}/six.txt
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(want "       3.5   1.4502873           1\n")
 if(NOT status EQUAL 0 OR NOT out STREQUAL want OR NOT err STREQUAL "")
