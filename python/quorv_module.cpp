@@ -127,8 +127,9 @@ histogram_result weighted_histogram(const input_array& values, const input_array
   return histogram_result_of(std::move(histogram));
 }
 
-// The library's reports become ValueError with the same text.
-void translate_data_error(std::exception_ptr raised) {
+// The library's reports become ValueError with the same text. (pybind11
+// passes the exception by value: that is the translators' signature.)
+void translate_data_error(std::exception_ptr raised) {  // NOLINT(performance-unnecessary-value-param)
   try {
     if (raised) std::rethrow_exception(raised);
   } catch (const quorv::data_error& e) {
