@@ -25,7 +25,8 @@ correlation time is (1 + rho)/(1 - rho), it runs on the same arrays:
 Three tables, printed as Markdown: the time per call, in-process after a
 first call, of each estimator on one array for each rho and n (and quorv's
 speed-up); over R replicas (200 by default) each estimator's mean tau against
-the exact one, its scatter, and the share of replicas whose error bar covers
+the exact one (with the standard error of that mean), its scatter (the
+standard deviation of tau over the replicas), and the share of replicas whose error bar covers
 the true mean 0 (68.3 % for an exact one-sigma bar of a Gaussian mean); the
 cost of importing quorv beside numpy.
 
@@ -137,7 +138,18 @@ def seconds_per_call(estimate, x, budget=0.3):
     return statistics.median(times)
 
 
+def warm_up(sizes):
+    """One call of each estimator at every size: the allocator's state (how it
+    serves large blocks) then stays the same through the timing, as it is in
+    any process that calls an estimator more than once."""
+    for n in sizes:
+        x = ar1(np.random.default_rng(0), n, 0.9)
+        for estimate in ESTIMATORS.values():
+            estimate(x)
+
+
 def timing_table(sizes):
+    warm_up(sizes)
     rows = [
         "| rho | n | quorv ms | pymbar ms | emcee ms | blocking ms | pymbar/quorv | emcee/quorv |",
         "|---|---|---|---|---|---|---|---|",
@@ -177,31 +189,35 @@ def accuracy_table(sizes, replicas, workers):
         for rho, n, results in pool.imap_unordered(replica_estimates, tasks):
             collected.setdefault((rho, n), []).extend(results)
     rows = [
-        "| rho | exact tau | n | n/tau | estimator | mean tau | bias | scatter | coverage |",
+        "| rho | exact tau | n | n/tau | estimator | mean tau | bias ± s.e. | scatter | coverage |",
         "|---|---|---|---|---|---|---|---|---|",
     ]
     for rho in RHOS:
         for n in sizes:
             results = collected[(rho, n)]
             for name in ESTIMATORS:
-                taus = np.array([r[1][name][0] for r in results])
+                taus = np.array([r[1][name][0] for r in results]) / exact_tau(rho)
                 covered = np.mean([abs(r[0]) <= r[1][name][1] for r in results])
+                scatter = taus.std(ddof=1)
                 rows.append(
                     f"| {rho} | {exact_tau(rho):.0f} | {n} | {n / exact_tau(rho):.0f} | {name} | "
-                    f"{taus.mean():.3f} | {100 * (taus.mean() / exact_tau(rho) - 1):+.1f} % | "
-                    f"{100 * taus.std(ddof=1) / exact_tau(rho):.1f} % | {100 * covered:.1f} % |"
+                    f"{taus.mean() * exact_tau(rho):.2f} | {100 * (taus.mean() - 1):+.1f} ± "
+                    f"{100 * scatter / math.sqrt(len(taus)):.1f} % | {100 * scatter:.1f} % | "
+                    f"{100 * covered:.1f} % |"
                 )
     return rows
 
 
-def import_seconds(statement, runs=40):
-    """The median wall time of a fresh interpreter that runs `statement`."""
-    times = []
+def import_seconds(statements, runs=60):
+    """The median wall times of fresh interpreters that run each statement,
+    taken in turns, so that a change in the host's load meets both alike."""
+    times = [[] for _ in statements]
     for _ in range(runs):
-        start = time.perf_counter()
-        subprocess.run([sys.executable, "-c", statement], check=True)
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        for statement, taken in zip(statements, times):
+            start = time.perf_counter()
+            subprocess.run([sys.executable, "-c", statement], check=True)
+            taken.append(time.perf_counter() - start)
+    return [statistics.median(taken) for taken in times]
 
 
 def own_import_microseconds():
@@ -215,8 +231,7 @@ def own_import_microseconds():
 
 
 def import_table():
-    bare = import_seconds("import numpy")
-    both = import_seconds("import numpy, quorv")
+    bare, both = import_seconds(["import numpy", "import numpy, quorv"])
     return [
         "| python -c | median wall time |",
         "|---|---|",
