@@ -2,6 +2,7 @@
 import math
 import pydoc
 import threading
+import tracemalloc
 
 import numpy as np
 import pytest
@@ -179,6 +180,28 @@ def test_no_limit_on_the_number_of_values():
     s = quorv.summarize_series(x)
     assert s.count == 250_000 and np.isfinite(s.correlation_time)
     assert quorv.plain_histogram(x).densities.sum() * (x.max() - x.min()) / 40 == pytest.approx(1.0)
+
+
+def peak_python_allocation(call, values):
+    """The largest memory that numpy and the interpreter hold during the call
+    beyond what they held before (the library's own buffers are not counted)."""
+    tracemalloc.start()
+    try:
+        tracemalloc.reset_peak()
+        before = tracemalloc.get_traced_memory()[0]
+        call(values)
+        return tracemalloc.get_traced_memory()[1] - before
+    finally:
+        tracemalloc.stop()
+
+
+@pytest.mark.parametrize("call", [quorv.summarize_series, quorv.plain_histogram])
+def test_a_contiguous_float64_array_is_read_in_place_and_others_are_copied_once(call):
+    x = series(200_000, seed=5)
+    size = x.nbytes
+    assert peak_python_allocation(call, x) < size // 10
+    assert size <= peak_python_allocation(call, np.repeat(x, 2)[::2]) < 2 * size
+    assert size <= peak_python_allocation(call, x.astype(np.float32)) < 2 * size
 
 
 def test_the_input_is_left_as_it_was():
