@@ -5,6 +5,7 @@
 
 #include "front/error.h"
 #include "front/options.h"
+#include "quorv/quorv.hpp"
 
 namespace quorv {
 
@@ -32,6 +33,14 @@ bool run_letters(const char* letters, kernel form) {
   return true;
 }
 
+// Gives the exit status of a run that ended on `message`.
+int report_end(const char* message) {
+  // Results already printed come first when both streams share one file.
+  std::fflush(stdout);
+  write_error_report(stderr, message);
+  return 1;
+}
+
 void walk_arguments(int argc, const char* const* argv, kernel form) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] != '-') return;  // the first operand ends the walk
@@ -47,10 +56,9 @@ int run(int argc, const char* const* argv, kernel form) {
     finish_output();
     return 0;
   } catch (const fatal_error& fatal) {
-    // Results already printed come first when both streams share one file.
-    std::fflush(stdout);
-    write_error_report(stderr, fatal.message);
-    return 1;
+    return report_end(fatal.message);
+  } catch (const data_error& bad_data) {
+    return report_end(bad_data.what());
   }
 }
 
