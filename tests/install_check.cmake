@@ -1,5 +1,7 @@
 # Installs the build into a fresh prefix and runs the installed program.
-# Run as: cmake -DBUILD_DIR=<build> -DPREFIX=<tmp> -DPAGE=<source page> -P install_check.cmake
+# Run as: cmake -DBUILD_DIR=<build> -DPREFIX=<tmp> -DPAGE=<source page>
+#   -DLIBDIR=<library directory> -DCONFIG=<lower-case build type> -DSHARED=<ON|OFF>
+#   -P install_check.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
   RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
@@ -7,10 +9,20 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (status ${status}):\n${err}")
 endif()
 
-# Exactly the program and its manual page, nothing of the tests or examples.
+# Exactly the program and its manual page, and the library with its header
+# and package files; nothing of the tests or examples.
 file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
-set(expected "bin/quorv;share/man/man1/quorv.1.gz")
+if(SHARED)
+  set(library ${LIBDIR}/libquorv.so ${LIBDIR}/libquorv.so.1 ${LIBDIR}/libquorv.so.1.4)
+else()
+  set(library ${LIBDIR}/libquorv.a)
+endif()
+set(expected bin/quorv include/quorv/quorv.hpp
+  ${LIBDIR}/cmake/quorv/quorvConfig.cmake ${LIBDIR}/cmake/quorv/quorvConfigVersion.cmake
+  ${LIBDIR}/cmake/quorv/quorvTargets-${CONFIG}.cmake ${LIBDIR}/cmake/quorv/quorvTargets.cmake
+  ${library} ${LIBDIR}/pkgconfig/quorv.pc share/man/man1/quorv.1.gz)
+list(SORT expected)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed files: ${installed}\nexpected: ${expected}")
 endif()
