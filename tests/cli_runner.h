@@ -1,4 +1,4 @@
-// Runs the quorv binary on a command line and an input, for the case tables.
+// The case tables of the command line: their rows, helpers and texts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,13 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace quorv_test {
+#include "tests/program_runner.h"
 
-struct cli_result {
-  std::string out;
-  std::string err;
-  int status = -1;  // exit status, or 128 + signal number
-};
+namespace quorv_test {
 
 // One row of a case table: the whole observable behaviour of one run.
 struct cli_case {
@@ -27,15 +23,6 @@ struct cli_case {
 };
 
 void PrintTo(const cli_case& c, std::ostream* os);
-
-// Runs the binary with `args` after argument 0 and `input` on standard input.
-// `stdout_path`, when given, replaces the captured standard output; "-"
-// starts the program with standard output closed.
-cli_result run_quorv(const std::vector<std::string>& args, const std::string& input,
-                     const char* stdout_path = nullptr);
-
-// The five-line error report for `message`, as standard error shows it.
-std::string report(const std::string& message);
 
 // `line` repeated `count` times.
 std::string repeat(const std::string& line, int count);
