@@ -10,11 +10,8 @@ void add_timed_record(timed_sums& sums, std::int64_t k, double t_before, double 
   sums.sum += y;
   sums.sum_squares += y * y;
   sums.sum_ky += k * y;
-  if (k == 2) {
-    sums.dtmin = t - t_before;
-  } else if (k > 2 && t - t_before < sums.dtmin) {
-    sums.dtmin = t - t_before;
-  }
+  // The first spacing is taken as it is, also when it is not a number.
+  if (k == 2 || (k > 2 && t - t_before < sums.dtmin)) sums.dtmin = t - t_before;
 }
 
 lag_bins choose_lag_bins(double span, double dtmin) {
