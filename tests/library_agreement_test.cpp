@@ -303,6 +303,9 @@ TEST(library_summary, has_no_record_limit) {
   EXPECT_EQ(s.positive_run, run);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(s.corrected_error),
             std::bit_cast<std::uint64_t>(std::sqrt(tau) * std::sqrt(var / (n - 1))));
+  const double drift = (kx / n - (n + 1) * 0.5 * mean) /
+                       ((n + 0.5) * (n + 1) / 3 - 0.25 * (n + 1) * (n + 1));
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(s.transient), std::bit_cast<std::uint64_t>(drift));
 }
 
 }  // namespace
