@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
-# Whole runs of quorv against the same program built with the plain loops
-# and the C library's scan (quorv_plain), on generated inputs of 100001
-# records, timed with hyperfine; then the peak memory of every run.
+# Whole runs of quorv on generated inputs of 100001 records, timed with
+# hyperfine, against quorv_kernel (the same program with its loops held to
+# one form): the plain loops, and for -a and -s the plain full lag-by-lag
+# sum that they ran before they stopped at the end of the leading positive
+# run (quorv_kernel plain -c, which sums and prints every lag to n/3). Then
+# the cost of -a against the length of the leading positive run, and the
+# peak memory of every run.
 #
-#   cmake -S . -B build-bench -DQUORV_BENCH=ON && cmake --build build-bench -j 4
+#   cmake --preset bench && cmake --build --preset bench   (or -DQUORV_BENCH=ON)
 #   bench/whole_runs.sh build-bench
-#
-# quorv_avx2 is quorv with the vector kernels held at 256 bits, to show the
-# gain on a processor whose widest vectors are AVX2.
 set -euo pipefail
 
 build=${1:-build-bench}
 fast=$build/quorv
-plain=$build/bench/quorv_plain
-avx2=$build/bench/quorv_avx2
-for program in "$fast" "$plain" "$avx2"; do
+forms=$build/bench/quorv_kernel
+for program in "$fast" "$forms"; do
   [[ -x $program ]] || { echo "no $program: build with -DQUORV_BENCH=ON" >&2; exit 1; }
 done
 for tool in hyperfine jq awk; do
@@ -26,8 +26,9 @@ inputs=$(mktemp -d)
 trap 'rm -rf "$inputs"' EXIT
 records=100001
 
-# AR(1) series x(k) = rho*x(k-1) + noise, with Box-Muller normals; for -r
-# the times either step by 1 or by exponentially distributed gaps.
+# AR(1) series x(k) = rho*x(k-1) + noise, with Box-Muller normals; a random
+# walk (rho = 1, its c(i) positive to n/3); for -r the times either step by 1
+# or by exponentially distributed gaps.
 generate() {  # kind rho seed
   awk -v kind="$1" -v rho="$2" -v seed="$3" -v n="$records" 'BEGIN {
     srand(seed); x = 0; t = 0
@@ -44,60 +45,81 @@ generate() {  # kind rho seed
   }'
 }
 generate values 0.9 1 >"$inputs/ar1.txt"
+generate values 1 5 >"$inputs/walk.txt"
 generate uniform 0 2 >"$inputs/uniform.txt"
 generate even 0.99 3 >"$inputs/even_ar1.txt"
 generate gaps 0.99 4 >"$inputs/gaps_ar1.txt"
 
-# Every output must be the same, byte for byte, before any time counts.
+# Every form must print the same bytes before any time counts.
 check_same() {  # option input
-  if ! cmp -s <("$fast" "$1" <"$2") <("$plain" "$1" <"$2"); then
-    echo "quorv $1 and quorv_plain $1 differ on $(basename "$2")" >&2
-    exit 1
-  fi
+  for form in plain v128 v256 v512; do
+    "$forms" "$form" -h >/dev/null 2>&1 || continue
+    if ! cmp -s <("$fast" "$1" <"$2") <("$forms" "$form" "$1" <"$2"); then
+      echo "quorv $1 and quorv_kernel $form $1 differ on $(basename "$2")" >&2
+      exit 1
+    fi
+  done
 }
 
-# Mean, standard deviation and minimum in ms of `runs` timed runs of one command,
-# after one warm-up run (two for the short ones).
+# Mean, standard deviation and minimum in ms of `runs` timed runs, after warm-up.
 time_runs() {  # runs command
-  local warmup=$(($1 > 3 ? 2 : 1))
-  hyperfine --style none --warmup $warmup --runs "$1" --export-json "$inputs/time.json" "$2" \
+  hyperfine --style none --warmup 2 --runs "$1" --export-json "$inputs/time.json" "$2" \
     >/dev/null 2>&1
   jq -r '.results[0] | "\(.mean * 1000) \(.stddev * 1000) \(.min * 1000)"' "$inputs/time.json"
 }
 
-compare() {  # option input fast_runs plain_runs [program]
-  local option=$1 input=$2 program=${5:-$fast}
-  check_same "$option" "$input"
-  local fast_time plain_time
-  fast_time=$(time_runs "$3" "$program $option < $input")
-  plain_time=$(time_runs "$4" "$plain $option < $input")
-  awk -v run="$(basename "$program") $option < $(basename "$input")" \
-      -v fast="$fast_time" -v plain="$plain_time" 'BEGIN {
-    split(fast, f, " "); split(plain, p, " ")
-    printf "| %s | %.1f ± %.1f | %.1f | %.1f ± %.1f | %.1f | %.1f | %.1f |\n",
-           run, f[1], f[2], f[3], p[1], p[2], p[3], p[1] / f[1], p[3] / f[3]
+row() {  # label command runs baseline-label baseline-command baseline-runs
+  local mine base
+  mine=$(time_runs "$3" "$2")
+  base=$(time_runs "$6" "$5")
+  awk -v run="$1" -v against="$4" -v mine="$mine" -v base="$base" 'BEGIN {
+    split(mine, m, " "); split(base, b, " ")
+    printf "| %s | %.1f ± %.1f | %.1f | %s | %.1f ± %.1f | %.1f | %.1f | %.1f |\n",
+           run, m[1], m[2], m[3], against, b[1], b[2], b[3], b[1] / m[1], b[3] / m[3]
   }'
 }
 
 echo "processor: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
-echo "vector widths: $(grep -m1 '^flags' /proc/cpuinfo | grep -ow -e sse2 -e avx2 -e avx512f | tr '\n' ' ')"
+echo "best form: $("$forms" v512 -h >/dev/null 2>&1 && echo v512 || echo 'v256 or less')"
 echo
-# On a shared machine other work only ever slows a run down, so the ratio of
-# the fastest runs is given beside the ratio of the means.
-echo "| run | mean [ms] | fastest [ms] | plain mean [ms] | plain fastest [ms] | ratio of means | ratio of fastest |"
-echo "|---|---:|---:|---:|---:|---:|---:|"
-for option in -a -s -c; do compare $option "$inputs/ar1.txt" 10 3; done
-for option in -a -s -c; do compare $option "$inputs/ar1.txt" 10 3 "$avx2"; done
-compare -i "$inputs/uniform.txt" 100 50
-compare -r "$inputs/even_ar1.txt" 10 2
-compare -r "$inputs/gaps_ar1.txt" 50 2
+for option in -a -s -c; do check_same $option "$inputs/ar1.txt"; done
+check_same -r "$inputs/even_ar1.txt"
+check_same -r "$inputs/gaps_ar1.txt"
+
+full="$forms plain -c"
+echo "| run | mean [ms] | fastest [ms] | against | mean [ms] | fastest [ms] | ratio of means | ratio of fastest |"
+echo "|---|---:|---:|---|---:|---:|---:|---:|"
+row "quorv -a < ar1" "$fast -a < $inputs/ar1.txt" 50 "plain full sum" "$full < $inputs/ar1.txt > /dev/null" 3
+row "quorv -s < ar1" "$fast -s < $inputs/ar1.txt" 50 "plain full sum" "$full < $inputs/ar1.txt > /dev/null" 3
+row "quorv -i < ar1" "$fast -i < $inputs/ar1.txt" 50 "quorv -a < ar1" "$fast -a < $inputs/ar1.txt" 50
+row "quorv -a < walk" "$fast -a < $inputs/walk.txt" 10 "plain full sum" "$full < $inputs/walk.txt > /dev/null" 3
+row "quorv -c < ar1" "$fast -c < $inputs/ar1.txt" 10 "plain -c" "$full < $inputs/ar1.txt" 3
+row "v256 -c < ar1" "$forms v256 -c < $inputs/ar1.txt" 10 "plain -c" "$full < $inputs/ar1.txt" 3
+row "quorv -r < even_ar1" "$fast -r < $inputs/even_ar1.txt" 10 "plain -r" "$forms plain -r < $inputs/even_ar1.txt" 5
+row "v256 -r < even_ar1" "$forms v256 -r < $inputs/even_ar1.txt" 10 "plain -r" "$forms plain -r < $inputs/even_ar1.txt" 5
+row "quorv -r < gaps_ar1" "$fast -r < $inputs/gaps_ar1.txt" 50 "plain -r" "$forms plain -r < $inputs/gaps_ar1.txt" 50
+row "quorv -i < uniform" "$fast -i < $inputs/uniform.txt" 100 "quorv -h" "$fast -h" 100
+echo
+
+echo "### the cost of -a against the leading positive run L"
+echo "| series | L | mean [ms] | fastest [ms] |"
+echo "|---|---:|---:|---:|"
+for rho in 0 0.5 0.9 0.99 0.999; do
+  generate values "$rho" 6 >"$inputs/rho.txt"
+  # L: the last lag before the first c(i) that is not positive.
+  length=$("$fast" -c <"$inputs/rho.txt" | awk 'NR > 2 && !($2 > 0) { print $1 - 1; exit }')
+  [[ -n $length ]] || length="n/3"
+  t=$(time_runs 20 "$fast -a < $inputs/rho.txt")
+  awk -v rho="$rho" -v L="$length" -v t="$t" 'BEGIN {
+    split(t, m, " "); printf "| AR(1), rho = %s | %s | %.1f | %.1f |\n", rho, L, m[1], m[3] }'
+done
 echo
 
 echo "### peak memory (maximum resident set, KiB)"
-echo "| run | quorv | quorv_plain |"
+echo "| run | quorv | plain |"
 echo "|---|---:|---:|"
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
-for run in "-a ar1" "-s ar1" "-c ar1" "-i uniform" "-r even_ar1" "-r gaps_ar1"; do
+for run in "-a ar1" "-s ar1" "-c ar1" "-a walk" "-i uniform" "-r even_ar1" "-r gaps_ar1"; do
   set -- $run
-  echo "| $1 < $2 | $(peak "$fast" "$1" <"$inputs/$2.txt") | $(peak "$plain" "$1" <"$inputs/$2.txt") |"
+  echo "| $1 < $2 | $(peak "$fast" "$1" <"$inputs/$2.txt") | $(peak "$forms" plain "$1" <"$inputs/$2.txt") |"
 done

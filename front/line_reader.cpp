@@ -1,7 +1,8 @@
-// Line splitting over block reads. Memory grows only with the longest line:
-// a line longer than the block makes the block grow, nothing else does.
+// Line splitting over block reads, in bounded memory: the block never grows,
+// and of a line too long for it only what the scan can use is kept.
 #include "front/line_reader.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,20 +10,38 @@
 #include <cstring>
 #include <vector>
 
+#include "front/error.h"
+#include "front/number_scan.h"
+
 namespace quorv {
 
 namespace {
 
-constexpr std::size_t initial_block = std::size_t{1} << 16;
+constexpr std::size_t block_size = std::size_t{1} << 16;
+
+// The text of a line that did not fit in the block, as the scan sees it.
+// The scan skips white space before a number and treats any run of it
+// between numbers as one blank, and its C string ends at a NUL; so a line
+// scans the same when its leading white space is dropped, each inner run is
+// kept as one blank and nothing after a NUL is kept. Only the bound of
+// long_line_limit bytes on what is kept can change a value, and only for a
+// line with more than that much text.
+struct long_line {
+  std::vector<char> text;  // long_line_limit + 1 bytes, once a long line comes
+  std::size_t size = 0;
+  bool active = false;     // the current line did not fit in the block
+  bool ended = false;      // a NUL or the bound ended the kept text
+};
 
 struct input_state {
-  std::vector<char> buffer = std::vector<char>(initial_block + 1);
+  std::vector<char> buffer = std::vector<char>(block_size + 1);
   std::size_t begin = 0;    // start of the unread text
   std::size_t scanned = 0;  // [begin, scanned) is known to hold no newline
   std::size_t end = 0;      // end of the text read so far
   bool at_end = false;      // the source has nothing more to give
   bool from_memory = false;
   std::string_view memory;
+  long_line kept;
 };
 
 input_state& state() {
@@ -32,15 +51,24 @@ input_state& state() {
 
 void reset(bool from_memory, std::string_view bytes) {
   input_state& s = state();
-  s.buffer.assign(initial_block + 1, '\0');
+  s.buffer.assign(block_size + 1, '\0');
   s.begin = s.scanned = s.end = 0;
   s.at_end = false;
   s.from_memory = from_memory;
   s.memory = bytes;
+  s.kept = long_line{};
+}
+
+// Standard input may have been left non-blocking by whoever opened it: no
+// data yet is not a failure, so wait for some.
+void wait_for_input() {
+  pollfd request{0, POLLIN, 0};
+  while (::poll(&request, 1, -1) < 0)
+    if (errno != EINTR) error(msg_read_error);
 }
 
 // Reads what the source has, up to `room` bytes; 0 means the input ended.
-// A failed read ends the input as the end of the file would.
+// A read that fails ends the run: the records before it are not the data.
 std::size_t read_source(input_state& s, char* to, std::size_t room) {
   if (s.from_memory) {
     const std::size_t count = s.memory.size() < room ? s.memory.size() : room;
@@ -51,32 +79,74 @@ std::size_t read_source(input_state& s, char* to, std::size_t room) {
   for (;;) {
     const ssize_t got = ::read(0, to, room);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) return 0;
+    if (errno == EAGAIN || errno == EWOULDBLOCK)
+      wait_for_input();
+    else if (errno != EINTR)
+      error(msg_read_error);
   }
 }
 
-// Moves the unread text to the front, grows the block if that text already
-// fills it, and reads more behind it. One byte is always kept free for the
-// terminator of a last line.
+// Moves the unread text to the front and reads more behind it. One byte is
+// always kept free for the terminator of a last line.
 void refill(input_state& s) {
   const std::size_t pending = s.end - s.begin;
   std::memmove(s.buffer.data(), s.buffer.data() + s.begin, pending);
   s.scanned -= s.begin;
   s.begin = 0;
   s.end = pending;
-  if (pending == s.buffer.size() - 1) s.buffer.resize(2 * s.buffer.size());
-  const std::size_t got =
-      read_source(s, s.buffer.data() + s.end, s.buffer.size() - 1 - s.end);
+  const std::size_t got = read_source(s, s.buffer.data() + s.end, block_size - s.end);
   if (got == 0) s.at_end = true;
   s.end += got;
 }
 
+// Adds what the scan can use of the piece [p, end) of a long line.
+void keep_scannable(long_line& kept, const char* p, const char* const end) {
+  char* const text = kept.text.data();
+  while (p != end && !kept.ended) {
+    if (*p == '\0' || kept.size == long_line_limit) {
+      kept.ended = true;
+    } else if (is_scan_space(*p)) {
+      if (kept.size != 0 && text[kept.size - 1] != ' ') text[kept.size++] = ' ';
+      while (p != end && is_scan_space(*p)) ++p;
+    } else {
+      text[kept.size++] = *p++;
+    }
+  }
+}
+
+// The block holds part of one line and no newline: what the scan can use of
+// it is kept, and the whole block is free for the rest of the line.
+void spill_long_line(input_state& s) {
+  long_line& kept = s.kept;
+  if (kept.text.empty()) kept.text.resize(long_line_limit + 1);
+  kept.active = true;
+  keep_scannable(kept, s.buffer.data() + s.begin, s.buffer.data() + s.end);
+  s.begin = s.scanned = s.end;
+}
+
+// A line that fits in the block, given in place.
 std::string_view take_line(input_state& s, std::size_t stop) {
   char* text = s.buffer.data();
   text[stop] = '\0';
   std::string_view line(text + s.begin, stop - s.begin);
   s.begin = s.scanned = stop < s.end ? stop + 1 : s.end;
   return line;
+}
+
+// A long line that ends at `stop` in the block, given as its kept text.
+std::string_view take_long_line(input_state& s, std::size_t stop) {
+  long_line& kept = s.kept;
+  keep_scannable(kept, s.buffer.data() + s.begin, s.buffer.data() + stop);
+  s.begin = s.scanned = stop < s.end ? stop + 1 : s.end;
+  kept.text[kept.size] = '\0';
+  const std::string_view line(kept.text.data(), kept.size);
+  kept.size = 0;
+  kept.active = kept.ended = false;
+  return line;
+}
+
+std::string_view take_any_line(input_state& s, std::size_t stop) {
+  return s.kept.active ? take_long_line(s, stop) : take_line(s, stop);
 }
 
 }  // namespace
@@ -88,16 +158,17 @@ bool next_input_line(std::string_view& line) {
     if (s.scanned < s.end) {
       const void* newline = std::memchr(text + s.scanned, '\n', s.end - s.scanned);
       if (newline != nullptr) {
-        line = take_line(s, static_cast<std::size_t>(static_cast<const char*>(newline) - text));
+        line = take_any_line(s, static_cast<std::size_t>(static_cast<const char*>(newline) - text));
         return true;
       }
       s.scanned = s.end;
     }
     if (s.at_end) {
-      if (s.begin == s.end) return false;
-      line = take_line(s, s.end);
+      if (s.begin == s.end && !s.kept.active) return false;
+      line = take_any_line(s, s.end);
       return true;
     }
+    if (s.kept.active || s.end - s.begin == block_size) spill_long_line(s);
     refill(s);
   }
 }

@@ -10,5 +10,7 @@ inline constexpr const char* msg_not_enough_data = "not enough data";
 inline constexpr const char* msg_not_monotonous = "data not monotonous";
 inline constexpr const char* msg_zero_error = "error cannot be zero for weighting!";
 inline constexpr const char* msg_write_error = "write error on standard output";
+inline constexpr const char* msg_read_error = "read error on standard input";
+inline constexpr const char* msg_out_of_memory = "out of memory";
 
 }  // namespace quorv

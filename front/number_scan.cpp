@@ -24,11 +24,6 @@ namespace {
 
 constexpr double unfilled = std::numeric_limits<double>::quiet_NaN();
 
-// The characters the scan skips as white space in the C locale.
-bool is_scan_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 const char* skip_spaces(const char* p) {

@@ -15,6 +15,11 @@ struct scan_format {
 inline constexpr scan_format one_number{"%lf", 1};
 inline constexpr scan_format two_numbers{"%lf %lf", 2};
 
+// The characters the scan skips as white space in the C locale.
+inline bool is_scan_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 // Scans `line`, which must be followed by a NUL, so that line.data() is the
 // C string the C library would scan (a NUL inside the line ends the text
 // there, for both). Every value stored is bit-identical to what

@@ -2,6 +2,7 @@
 #include "front/run.h"
 
 #include <cstdio>
+#include <new>
 
 #include "front/error.h"
 #include "front/options.h"
@@ -33,19 +34,18 @@ bool run_letters(const char* letters, kernel form) {
   return true;
 }
 
-// Gives the exit status of a run that ended on `message`.
-int report_end(const char* message) {
-  // Results already printed come first when both streams share one file.
-  std::fflush(stdout);
-  write_error_report(stderr, message);
-  return 1;
-}
-
 void walk_arguments(int argc, const char* const* argv, kernel form) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] != '-') return;  // the first operand ends the walk
     if (!run_letters(argv[i] + 1, form)) return;
   }
+}
+
+// Results already printed come first when both streams share one file.
+int report_fatal(const char* message) {
+  std::fflush(stdout);
+  write_error_report(stderr, message);
+  return 1;
 }
 
 }  // namespace
@@ -56,9 +56,11 @@ int run(int argc, const char* const* argv, kernel form) {
     finish_output();
     return 0;
   } catch (const fatal_error& fatal) {
-    return report_end(fatal.message);
+    return report_fatal(fatal.message);
   } catch (const data_error& bad_data) {
-    return report_end(bad_data.what());
+    return report_fatal(bad_data.what());
+  } catch (const std::bad_alloc&) {
+    return report_fatal(msg_out_of_memory);
   }
 }
 

@@ -10,7 +10,7 @@ void add_timed_record(timed_sums& sums, std::int64_t k, double t_before, double 
   sums.sum += y;
   sums.sum_squares += y * y;
   sums.sum_ky += k * y;
-  // The first spacing is taken as it is, also when it is not a number.
+  // The first spacing starts the minimum, whatever it is (not a number too).
   if (k == 2 || (k > 2 && t - t_before < sums.dtmin)) sums.dtmin = t - t_before;
 }
 

@@ -3,7 +3,11 @@
 // output follows from the formulas it is checked to the byte; where the
 // formulas leave it open (a bin index or lag bin that cannot be formed) only
 // the way the run ends is checked.
+#include <fcntl.h>
+
+#include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 
 #include "tests/cli_runner.h"
@@ -241,6 +245,183 @@ const unwritable_case unwritable_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(hostile, cli_unwritable, ::testing::ValuesIn(unwritable_cases),
+                         [](const auto& info) { return info.param.name; });
+
+// Runs whose standard input cannot be read: a failed read is not the end of
+// the input, and the records before it are not the data.
+struct unreadable_case {
+  std::string name;
+  std::vector<std::string> args;
+  const char* stdin_path;
+  int stdin_flags;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void PrintTo(const unreadable_case& c, std::ostream* os) { *os << c.name; }
+
+class cli_unreadable : public ::testing::TestWithParam<unreadable_case> {};
+
+TEST_P(cli_unreadable, reports_the_failure) {
+  const unreadable_case& c = GetParam();
+  const cli_result r = run_quorv_from(c.args, c.stdin_path, c.stdin_flags);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+}
+
+const std::string read_error = report("read error on standard input");
+
+const unreadable_case unreadable_cases[] = {
+    {"directory_long", {"-a"}, "/", O_RDONLY, "", read_error, 1},
+    {"directory_uneven", {"-r"}, "/", O_RDONLY, "", read_error, 1},
+    {"directory_weighted", {"-w"}, "/", O_RDONLY, "", read_error, 1},
+    {"descriptor_open_for_writing_short", {"-s"}, "/dev/null", O_WRONLY, "", read_error, 1},
+    {"descriptor_open_for_writing_histogram", {"-i"}, "/dev/null", O_WRONLY, "", read_error, 1},
+    // Only an analysis reads.
+    {"help_reads_nothing", {"-h"}, "/", O_RDONLY, help_text, "", 0},
+    {"invalid_letter_reads_nothing", {"-x"}, "/", O_RDONLY, "", report("No valid choice"), 1},
+    {"no_arguments_read_nothing", {}, "/", O_RDONLY, "", "", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(hostile, cli_unreadable, ::testing::ValuesIn(unreadable_cases),
+                         [](const auto& info) { return info.param.name; });
+
+// Runs whose standard input is a stream written while they read it.
+struct streamed_case {
+  std::string name;
+  std::vector<std::string> args;
+  stream input;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void PrintTo(const streamed_case& c, std::ostream* os) { *os << c.name; }
+
+class cli_streamed : public ::testing::TestWithParam<streamed_case> {};
+
+TEST_P(cli_streamed, output_matches) {
+  const streamed_case& c = GetParam();
+  const cli_result r = run_quorv_streamed(c.args, c.input);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+}
+
+const std::string short_three_five = "         4           1           2\n";
+const std::string many_records = repeat("1\n2\n", 25000);
+
+stream ends_after(const std::string& bytes) { return {bytes, ' ', 0, "", false}; }
+stream fails_after(const std::string& bytes) { return {bytes, ' ', 0, "", true}; }
+
+// The pairs (k, k) for k = 1 … count.
+std::string rising_pairs(int count) {
+  std::string pairs;
+  for (int k = 1; k <= count; ++k) pairs += std::to_string(k) + " " + std::to_string(k) + "\n";
+  return pairs;
+}
+
+const streamed_case streamed_cases[] = {
+    {"stream_that_ends", {"-s"}, ends_after("3\n5\n"), short_three_five, "", 0},
+    {"stream_that_fails", {"-s"}, fails_after("3\n5\n"), "", read_error, 1},
+    {"stream_that_fails_inside_a_line", {"-s"}, fails_after("3\n5"), "", read_error, 1},
+    {"many_records_then_the_end", {"-a"}, ends_after(many_records),
+     "Average:        1.5   variance:   0.250005   error: 0.0022360903\n"
+     "Korrelation time:          1   corrected error: 0.0022361127   transient:    1.2e-09\n",
+     "", 0},
+    {"many_records_then_a_failure", {"-a"}, fails_after(many_records), "", read_error, 1},
+    {"many_pairs_then_a_failure", {"-r"}, fails_after(rising_pairs(50000)), "", read_error, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(hostile, cli_streamed, ::testing::ValuesIn(streamed_cases),
+                         [](const auto& info) { return info.param.name; });
+
+// Lines of a gigabyte, never stored on either side: the program must read
+// each to its end in a small, fixed amount of memory, whatever it holds.
+constexpr std::size_t gigabyte = std::size_t{1} << 30;
+constexpr resource_limit address_space_64_mib{resource_limit::address_space, rlim_t{64} << 20};
+constexpr long peak_bound_kib = 32 * 1024;
+
+class cli_bounded : public ::testing::TestWithParam<streamed_case> {};
+
+TEST_P(cli_bounded, reads_in_bounded_memory) {
+#if defined(QUORV_SANITIZED_BINARY)
+  GTEST_SKIP() << "sanitizers and emulators reserve more address space than the bound";
+#endif
+  const streamed_case& c = GetParam();
+  const cli_result r = run_quorv_streamed(c.args, c.input, address_space_64_mib);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_TRUE(r.read_everything) << "the program stopped reading";
+  EXPECT_LT(r.peak_kib, peak_bound_kib);
+}
+
+const std::string short_overflow = "       INF        -NAN        -NAN\n";
+
+const streamed_case bounded_cases[] = {
+    {"gigabyte_of_blanks_before_a_number", {"-s"}, {"", ' ', gigabyte, "3\n5\n", false},
+     short_three_five, "", 0},
+    {"gigabyte_of_digits", {"-s"}, {"", '1', gigabyte, "\n5\n", false}, short_overflow, "", 0},
+    {"gigabyte_of_fraction_digits", {"-s"}, {"3.", '0', gigabyte, "\n5\n", false},
+     short_three_five, "", 0},
+    {"gigabyte_after_a_nul", {"-s"}, {"3", '\0', gigabyte, "9\n5\n", false}, short_three_five,
+     "", 0},
+    {"gigabyte_between_columns", {"-w"}, {"0", '\t', gigabyte, "1\n1 2\n", false},
+     unit_span_rows({{0, "32.000000"}, {39, "8.000000"}}), "", 0},
+    {"gigabyte_of_digits_without_a_newline", {"-s"}, {"3\n5\n", '1', gigabyte, "", false},
+     short_overflow, "", 0},
+    {"gigabyte_of_digits_then_a_failed_read", {"-s"}, {"3\n5\n", '1', gigabyte, "", true}, "",
+     read_error, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(hostile, cli_bounded, ::testing::ValuesIn(bounded_cases),
+                         [](const auto& info) { return info.param.name; });
+
+// A line that never ends is read on, in the same small memory, until the
+// program is stopped.
+TEST(hostile_endless, line_of_zero_bytes_is_read_in_bounded_memory) {
+#if defined(QUORV_SANITIZED_BINARY)
+  GTEST_SKIP() << "sanitizers and emulators reserve more address space than the bound";
+#endif
+  const cli_result r =
+      run_quorv_until_read({"-s"}, "/dev/zero", 8 * std::uint64_t{gigabyte}, address_space_64_mib);
+  if (r.status == -1) GTEST_SKIP() << "/proc does not tell how much a process has read";
+  EXPECT_EQ(r.status, 128 + SIGKILL) << "standard error:\n" << r.err;
+  EXPECT_LT(r.peak_kib, peak_bound_kib);
+}
+
+// An allocation that fails ends the run with a report, not an abort. Every
+// analysis needs a column of 0.8 MB, more than this bound on data leaves.
+class cli_starved : public ::testing::TestWithParam<streamed_case> {};
+
+TEST_P(cli_starved, reports_the_failure) {
+#if defined(QUORV_SANITIZED_BINARY)
+  GTEST_SKIP() << "a sanitized program maps more memory than the bound";
+#endif
+  const streamed_case& c = GetParam();
+  const cli_result r =
+      run_quorv_streamed(c.args, c.input, {resource_limit::data, rlim_t{512} << 10});
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+}
+
+const std::string out_of_memory = report("out of memory");
+
+const streamed_case starved_cases[] = {
+    {"no_memory_for_the_long_average", {"-a"}, ends_after("1\n2\n"), "", out_of_memory, 1},
+    {"no_memory_for_the_autocorrelation", {"-c"}, ends_after("1\n2\n"), "", out_of_memory, 1},
+    {"no_memory_for_uneven_spacing", {"-r"}, ends_after("1 1\n2 2\n"), "", out_of_memory, 1},
+    {"no_memory_for_the_histogram", {"-i"}, ends_after("1\n2\n"), "", out_of_memory, 1},
+    {"no_memory_for_the_weighted_histogram", {"-w"}, ends_after("1 1\n2 2\n"), "",
+     out_of_memory, 1},
+    {"help_needs_no_memory", {"-h"}, ends_after(""), help_text, "", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(hostile, cli_starved, ::testing::ValuesIn(starved_cases),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

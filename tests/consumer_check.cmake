@@ -3,7 +3,7 @@
 # find_package(quorv) or through pkg-config. Run as:
 # cmake -DMODE=<cmake|pkg-config> -DBUILD_DIR=<build> -DPREFIX=<tmp> -DSOURCE=<tests/consumer>
 #   -DLIBDIR=<library directory> -DCXX=<compiler> -DFLAGS=<compile and link flags>
-#   -P consumer_check.cmake
+#   [-DTOOLCHAIN=<toolchain file> -DEMULATOR=<command>] -P consumer_check.cmake
 function(run_or_fail what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
@@ -20,13 +20,19 @@ if(MODE STREQUAL "pkg-config")
 endif()
 
 file(REMOVE_RECURSE ${PREFIX})
-run_or_fail("cmake --install --component dev"
-  ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --component dev)
+run_or_fail("cmake --install --component libquorv-dev"
+  ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --component libquorv-dev)
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 
 if(MODE STREQUAL "cmake")
+  # A cross build's toolchain looks for packages under the target's root
+  # only, so it is shown the package's directory itself.
+  set(where -DCMAKE_PREFIX_PATH=${PREFIX})
+  if(TOOLCHAIN)
+    set(where --toolchain ${TOOLCHAIN} -Dquorv_DIR=${PREFIX}/${LIBDIR}/cmake/quorv)
+  endif()
   run_or_fail("configuring the consumer" ${CMAKE_COMMAND} -S ${SOURCE} -B ${PREFIX}/build
-    -DCMAKE_PREFIX_PATH=${PREFIX} -DCMAKE_CXX_COMPILER=${CXX}
+    ${where} -DCMAKE_CXX_COMPILER=${CXX}
     "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
   run_or_fail("building the consumer" ${CMAKE_COMMAND} --build ${PREFIX}/build)
   set(consumer ${PREFIX}/build/consumer)
@@ -42,7 +48,8 @@ else()
   message(FATAL_ERROR "MODE must be cmake or pkg-config")
 endif()
 
-run_or_fail("running the consumer" ${consumer})
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
+run_or_fail("running the consumer" ${emulator} ${consumer})
 set(want "       3.5   1.4502873           1\nnot enough data\n")
 if(NOT last_output STREQUAL want)
   message(FATAL_ERROR "consumer printed [${last_output}]\nwant [${want}]")

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <string>
 
-#include "tests/program_runner.h"
+#include "tests/cli_runner.h"
 
 namespace quorv_test {
 namespace {

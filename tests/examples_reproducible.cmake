@@ -1,8 +1,10 @@
 # The committed example series are exactly what the generator writes for the
 # arguments the README gives. Run as:
-# cmake -DGENERATOR=<quorv_examples> -DEXAMPLES=<examples dir> -P examples_reproducible.cmake
+# cmake -DGENERATOR=<quorv_examples> -DEXAMPLES=<examples dir> [-DEMULATOR=<cmd>]
+#   -P examples_reproducible.cmake
 function(check_series file)
-  execute_process(COMMAND ${GENERATOR} ${ARGN}
+  separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
+  execute_process(COMMAND ${emulator} ${GENERATOR} ${ARGN}
     RESULT_VARIABLE status OUTPUT_VARIABLE generated)
   file(READ ${EXAMPLES}/${file} committed)
   if(NOT status EQUAL 0 OR NOT generated STREQUAL committed)

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/program_runner.h"
+#include "tests/cli_runner.h"
 
 namespace quorv_test {
 namespace {

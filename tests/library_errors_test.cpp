@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/program_runner.h"
+#include "tests/cli_runner.h"
 
 namespace quorv_test {
 namespace {

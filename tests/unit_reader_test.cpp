@@ -43,6 +43,62 @@ TEST(reader, lines_longer_than_a_block_stay_whole) {
   EXPECT_EQ(lines_of(bytes), (lines{"a", big, "b", big + "c"}));
 }
 
+// A line too long for the block comes as what the scan can use of it.
+TEST(reader, long_lines_keep_what_the_scan_reads) {
+  const std::string blanks(100000, ' ');
+  const std::string tabs(100000, '\t');
+  const std::string mixed = " \t\v\f\r" + blanks;
+  EXPECT_EQ(lines_of(blanks + "1.5" + tabs + "2" + mixed + "x\n3"), (lines{"1.5 2 x", "3"}));
+  EXPECT_EQ(lines_of(blanks + "7"), lines{"7"});
+  EXPECT_EQ(lines_of(blanks + "\n" + blanks), (lines{"", ""}));
+  // The text ends at a NUL, as the scan's C string does.
+  const std::string nuls(200000, '\0');
+  EXPECT_EQ(lines_of("4" + nuls + "5\n6\n"), (lines{"4", "6"}));
+  EXPECT_EQ(lines_of(blanks + std::string("8\0", 2) + tabs + "9\n"), lines{"8"});
+  // At most long_line_limit bytes of text are kept, counted from its first
+  // character that is not white space.
+  const std::string digits(long_line_limit, '1');
+  EXPECT_EQ(lines_of(blanks + digits + "\n2\n"), (lines{digits, "2"}));
+  EXPECT_EQ(lines_of(blanks + digits + "2" + blanks + "3\n4"), (lines{digits, "4"}));
+  EXPECT_EQ(lines_of(blanks + digits.substr(1) + " 2" + blanks + "3"), lines{digits.substr(1) + " "});
+}
+
+// Whatever the length of a line, up to the limit on its text, its record is
+// the scan of the whole line.
+TEST(reader, long_lines_scan_as_the_whole_line) {
+  const char* const pieces[] = {"1.5", "-2e1", "nan", "0x1p-3", "1e", "+7", "#", "3,5", "inf"};
+  const char* const spaces[] = {" ", "\t", "\r", "\v\f"};
+  std::mt19937 rng(12);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i) {
+    std::string line;
+    for (int field = 0; field < 4; ++field) {
+      std::string run;
+      const std::size_t length = rng() % 3 == 0 ? 1 : rng() % 150000;
+      while (run.size() < length) run += spaces[rng() % 4];
+      line += run + pieces[rng() % 9];
+    }
+    lines.push_back(line);
+  }
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\n";
+  for (const scan_format& format : {one_number, two_numbers}) {
+    std::vector<double> first = new_column(), second = new_column();
+    use_memory_input(bytes);
+    const int n = read_samples(format, first.data(), second.data(), [](int) {});
+    use_stdin_input();
+    ASSERT_EQ(n, static_cast<int>(lines.size()));
+    for (int k = 1; k <= n; ++k) {
+      double a = 0, b = 0;
+      scan_record_plain(format, lines[k - 1].c_str(), a, b);
+      EXPECT_EQ(bits(first[k]), bits(a)) << format.text << " line " << k;
+      if (format.columns == 2) {
+        EXPECT_EQ(bits(second[k]), bits(b)) << format.text << " line " << k;
+      }
+    }
+  }
+}
+
 TEST(reader, many_short_lines_across_block_edges) {
   std::string bytes;
   lines expected;
