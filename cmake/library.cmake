@@ -1,6 +1,13 @@
 # libquorv: the computations and the analyses of include/quorv/quorv.hpp for
 # programs that link them, with what find_package and pkg-config need to
 # find it. Static unless BUILD_SHARED_LIBS is on.
+# On a multiarch system (Debian) the library goes where the compiler, the
+# linker, pkg-config and CMake look for the target's libraries, under any
+# prefix, so that the Debian package and a plain installation agree.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CMAKE_INSTALL_LIBDIR)
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH
+      "Object code libraries (LIBDIR)")
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 

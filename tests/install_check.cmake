@@ -10,7 +10,7 @@ if(NOT status EQUAL 0)
 endif()
 
 # Exactly the program, its manual page and its documents, and the library
-# with its header and package files; nothing of the tests or of
+# with its header, package files and documents; nothing of the tests or of
 # the example programs.
 file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
@@ -28,6 +28,8 @@ set(expected
   ${LIBDIR}/cmake/quorv/quorvTargets-${CONFIG}.cmake
   ${LIBDIR}/cmake/quorv/quorvTargets.cmake
   ${LIBDIR}/pkgconfig/quorv.pc
+  share/doc/libquorv-dev/changelog.gz
+  share/doc/libquorv-dev/copyright
   share/doc/quorv/README.md
   share/doc/quorv/changelog.gz
   share/doc/quorv/copyright
@@ -69,9 +71,10 @@ function(check_compressed installed_file source_file)
 endfunction()
 check_compressed(share/man/man1/quorv.1.gz man/quorv.1)
 check_compressed(share/doc/quorv/changelog.gz packaging/changelog)
+check_compressed(share/doc/libquorv-dev/changelog.gz packaging/changelog)
 
 # The copyright files name the licence and carry its terms.
-foreach(package IN ITEMS quorv)
+foreach(package IN ITEMS quorv libquorv-dev)
   file(READ ${PREFIX}/share/doc/${package}/copyright copyright)
   if(NOT copyright MATCHES "\nLicense: Expat\n Permission is hereby granted"
      OR NOT copyright MATCHES "Copyright: [0-9]+ the quorv developers\n")
