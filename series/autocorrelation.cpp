@@ -4,7 +4,9 @@
 // one rounded add at a time, so every sum equals the plain loop's bits.
 #include "series/autocorrelation.h"
 
+#include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "series/vector_lanes.h"
 
@@ -23,6 +25,50 @@ void lag_sums_plain(const double* d, std::int64_t n, std::int64_t first, std::in
   for (std::int64_t lag = first; lag <= last; ++lag) *sums++ = lag_sum(d, n, lag);
 }
 
+// Where a block finds the partners d[q], d[q + 1], … of its first lag:
+// straight in d, with loads that mostly straddle two cache lines.
+struct partners_in_place {
+  const double* d;
+  const double* at(std::int64_t q) const { return d + q; }
+};
+
+// The same partners from W copies of d, copy s shifted left by s and
+// starting on a 64-byte boundary: for any q, the copy q mod W holds them at
+// a multiple of W, so every load of a vector is aligned. A 512-bit load
+// that straddles two cache lines costs two, and without the copies seven
+// loads in eight do.
+template <int W>
+struct partners_aligned {
+  const double* copies;
+  std::int64_t stride;
+  const double* at(std::int64_t q) const {
+    const std::int64_t s = q & (W - 1);
+    return copies + s * stride + (q - s);
+  }
+};
+
+// Copy s starts s vectors into a page (whole 4 KiB pages and one vector
+// between copies), so the W streams of loads fall into different cache sets.
+template <int W>
+std::int64_t copy_stride(std::int64_t n) {
+  constexpr std::int64_t page = 4096 / sizeof(double);
+  return (n + page - 1) / page * page + W;
+}
+
+// W copies of d in `storage`, laid out for partners_aligned; gives where
+// the first copy starts.
+template <int W>
+double* make_copies(const double* d, std::int64_t n, std::vector<double>& storage) {
+  const std::int64_t stride = copy_stride<W>(n);
+  storage.assign(static_cast<std::size_t>(W * stride + W), 0.0);
+  void* start = storage.data();
+  std::size_t room = storage.size() * sizeof(double);
+  auto* copies = static_cast<double*>(std::align(W * sizeof(double), 1, start, room));
+  for (int s = 0; s < W; ++s)
+    std::memcpy(copies + s * stride, d + s, static_cast<std::size_t>(n - s) * sizeof(double));
+  return copies;
+}
+
 // Lags first … first + W·R − 1 into sums[0 …]; requires
 // first + W·R − 1 < n. Up to j = shared_end − 1 every lag of the block has
 // its partner d[j + lag], and R vectors of W lanes take one product each per
@@ -33,15 +79,16 @@ void lag_sums_plain(const double* d, std::int64_t n, std::int64_t first, std::in
 // sum that starts at +0 can never become −0. The partners of the triangle
 // come from a zero-padded copy of the end of d, so no read goes past
 // d[n − 1].
-template <int W, int R>
+template <int W, int R, class Partners>
 [[gnu::always_inline]] inline void sum_lag_block(const double* d, std::int64_t n,
-                                                 std::int64_t first, double* sums) {
+                                                 std::int64_t first, const Partners& source,
+                                                 double* sums) {
   constexpr int lags = W * R;
   lanes<W> acc[R] = {};
   const std::int64_t shared_end = n - first - (lags - 1);
   for (std::int64_t j = 0; j < shared_end; ++j) {
     const double dj = d[j];
-    const double* partners = d + j + first;
+    const double* partners = source.at(j + first);
     for (int r = 0; r < R; ++r) acc[r] += dj * load_lanes<W>(partners + r * W);
   }
   double last[2 * lags] = {};
@@ -61,13 +108,14 @@ template <int W, int R>
 
 // Wide blocks while whole ones fit up to `last`, then one-vector blocks,
 // then the few lags left over on their own.
-template <int W, int R>
+template <int W, int R, class Partners>
 [[gnu::always_inline]] inline void sum_lag_range(const double* d, std::int64_t n,
                                                  std::int64_t first, std::int64_t last,
-                                                 double* sums) {
+                                                 const Partners& source, double* sums) {
   for (; first + W * R - 1 <= last; first += W * R, sums += W * R)
-    sum_lag_block<W, R>(d, n, first, sums);
-  for (; first + W - 1 <= last; first += W, sums += W) sum_lag_block<W, 1>(d, n, first, sums);
+    sum_lag_block<W, R>(d, n, first, source, sums);
+  for (; first + W - 1 <= last; first += W, sums += W)
+    sum_lag_block<W, 1>(d, n, first, source, sums);
   for (; first <= last; ++first) *sums++ = lag_sum(d, n, first);
 }
 
@@ -79,19 +127,23 @@ constexpr int chains_512 = 16;
 
 void lag_sums_128(const double* d, std::int64_t n, std::int64_t first, std::int64_t last,
                   double* sums) {
-  sum_lag_range<2, chains_128>(d, n, first, last, sums);
+  sum_lag_range<2, chains_128>(d, n, first, last, partners_in_place{d}, sums);
 }
 
 #if defined(__x86_64__)
 [[gnu::target("avx2")]] void lag_sums_256(const double* d, std::int64_t n, std::int64_t first,
                                           std::int64_t last, double* sums) {
-  sum_lag_range<4, chains_256>(d, n, first, last, sums);
+  sum_lag_range<4, chains_256>(d, n, first, last, partners_in_place{d}, sums);
 }
 
+// `copies` null: the partners are read in place.
 [[gnu::target("avx512f,avx512dq")]] void lag_sums_512(const double* d, std::int64_t n,
-                                             std::int64_t first, std::int64_t last,
-                                             double* sums) {
-  sum_lag_range<8, chains_512>(d, n, first, last, sums);
+                                                      std::int64_t first, std::int64_t last,
+                                                      const double* copies, double* sums) {
+  if (copies == nullptr)
+    return sum_lag_range<8, chains_512>(d, n, first, last, partners_in_place{d}, sums);
+  sum_lag_range<8, chains_512>(d, n, first, last,
+                               partners_aligned<8>{copies, copy_stride<8>(n)}, sums);
 }
 #else
 // Never chosen off x86-64 (kernel_supported is false there).
@@ -101,10 +153,15 @@ void lag_sums_256(const double* d, std::int64_t n, std::int64_t first, std::int6
 }
 
 void lag_sums_512(const double* d, std::int64_t n, std::int64_t first, std::int64_t last,
-                  double* sums) {
+                  const double*, double* sums) {
   lag_sums_plain(d, n, first, last, sums);
 }
 #endif
+
+// The copies pay from about this many lags on: building them costs about
+// as much as summing a few blocks in place (measured at n = 100001; at
+// small n both are cheap).
+constexpr std::int64_t lags_before_copies = 1024;
 
 }  // namespace
 
@@ -118,14 +175,26 @@ std::int64_t lag_block(kernel form) {
   return 1;
 }
 
+lag_series::lag_series(kernel form, const double* d, std::int64_t n)
+    : form_(form), d_(d), n_(n) {}
+
+void lag_series::sum(std::int64_t first, std::int64_t last, double* sums) {
+  lags_summed_ += last - first + 1;
+  switch (form_) {
+    case kernel::plain: return lag_sums_plain(d_, n_, first, last, sums);
+    case kernel::v128: return lag_sums_128(d_, n_, first, last, sums);
+    case kernel::v256: return lag_sums_256(d_, n_, first, last, sums);
+    case kernel::v512: {
+      if (copies_.empty() && lags_summed_ >= lags_before_copies)
+        aligned_ = make_copies<8>(d_, n_, copies_);
+      return lag_sums_512(d_, n_, first, last, aligned_, sums);
+    }
+  }
+}
+
 void lag_sums(kernel form, const double* d, std::int64_t n, std::int64_t first,
               std::int64_t last, double* sums) {
-  switch (form) {
-    case kernel::plain: return lag_sums_plain(d, n, first, last, sums);
-    case kernel::v128: return lag_sums_128(d, n, first, last, sums);
-    case kernel::v256: return lag_sums_256(d, n, first, last, sums);
-    case kernel::v512: return lag_sums_512(d, n, first, last, sums);
-  }
+  lag_series(form, d, n).sum(first, last, sums);
 }
 
 }  // namespace quorv
