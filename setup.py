@@ -4,9 +4,9 @@ from skbuild import setup
 setup(
     packages=["quorv"],
     package_dir={"quorv": "python/quorv"},
-    # Only the module and the library under it are installed into the
-    # wheel; the program, its tests and its manual page are left out.
-    cmake_args=["-DQUORV_TESTS=OFF", "-DQUORV_PYTHON=ON"],
+    # Only the module, with the library linked into it, is installed into
+    # the wheel; the program, its tests and its manual page are left out.
+    cmake_args=["-DQUORV_TESTS=OFF", "-DQUORV_PYTHON=ON", "-DBUILD_SHARED_LIBS=OFF"],
     cmake_install_target="quorv_python_install",
     # CMake installs quorv/_quorv beside the package's source, python/quorv.
     cmake_install_dir="python",
