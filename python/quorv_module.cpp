@@ -168,7 +168,7 @@ void bind_series_summary(py::module_& m) {
       .def_readonly("positive_run", &s::positive_run,
                     "L: the length of the leading run of positive c(1), c(2), ... within "
                     "the lags 1 ... n/3")
-      .def("__repr__", [](py::handle self) {
+      .def("__repr__", [](const py::object& self) {
         return repr_of(self, "series_summary",
                        {"count", "mean", "variance", "plain_error", "correlation_time",
                         "corrected_error", "corrected_error_short", "transient", "positive_run"});
@@ -211,7 +211,7 @@ void bind_uneven_summary(py::module_& m) {
       .def_property_readonly("transient", [](const r& u) { return u.figures.transient; },
                              "the least-squares slope of y(k) against k, in value per record "
                              "(not per unit of time)")
-      .def("__repr__", [](py::handle self) {
+      .def("__repr__", [](const py::object& self) {
         return repr_of(self, "uneven_summary",
                        {"count", "mean", "variance", "bin_count", "bin_width", "bin_centres",
                         "smoothed", "cutoff", "effective_points", "corrected_error",
@@ -228,7 +228,7 @@ void bind_density_histogram(py::module_& m) {
       .def_readonly("densities", &histogram_result::densities,
                     "the density of each bin; the densities times the bin width "
                     "(max - min)/40 sum to 1")
-      .def("__repr__", [](py::handle self) {
+      .def("__repr__", [](const py::object& self) {
         return repr_of(self, "density_histogram", {"centres", "densities"});
       });
 }
