@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <quorv/quorv.hpp>
 #include <span>
@@ -31,9 +32,12 @@ std::span<const double> values_of(const input_array& array, const char* name) {
 
 // A numpy array that owns the vector's storage: the table is not copied.
 py::array_t<double> owned_array(std::vector<double>&& table) {
-  auto* owner = new std::vector<double>(std::move(table));
-  py::capsule release(owner, [](void* p) { delete static_cast<std::vector<double>*>(p); });
-  return py::array_t<double>(static_cast<py::ssize_t>(owner->size()), owner->data(), release);
+  auto owner = std::make_unique<std::vector<double>>(std::move(table));
+  const auto size = static_cast<py::ssize_t>(owner->size());
+  const double* data = owner->data();
+  py::capsule release(owner.get(), [](void* p) { delete static_cast<std::vector<double>*>(p); });
+  static_cast<void>(owner.release());  // the capsule frees it from here on
+  return py::array_t<double>(size, data, release);
 }
 
 // The result of an uneven-series analysis, its tables as numpy arrays.
