@@ -50,12 +50,23 @@ install(FILES README.md ${quorv_packaging_build}/copyright ${quorv_packaging_bui
 install(FILES examples/ar1_rho09.txt examples/ou_tau10.txt examples/measurements.txt
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT quorv)
 
+# Component libquorv-dev: the static library with its header, CMake package
+# and pkg-config file (cmake/library.cmake), and the documents every Debian
+# package carries.
+install(FILES ${quorv_packaging_build}/copyright ${quorv_packaging_build}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libquorv-dev COMPONENT libquorv-dev)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorv)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL quorv)
+set(CPACK_COMPONENTS_ALL quorv libquorv-dev)
+# A shared library belongs in a runtime package of its own, which there is
+# not: the development package is built from the static library.
+if(BUILD_SHARED_LIBS)
+  list(REMOVE_ITEM CPACK_COMPONENTS_ALL libquorv-dev)
+endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
@@ -76,5 +87,21 @@ drift. For (time, value) pairs at uneven spacing it prints a lag-binned,
 smoothed autocorrelation function and the effective number of independent
 points. It also draws forty-bin density histograms, plain or weighted by
 the inverse square of each value's error.")
+
+set(CPACK_DEBIAN_LIBQUORV-DEV_PACKAGE_NAME libquorv-dev)
+set(CPACK_DEBIAN_LIBQUORV-DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_LIBQUORV-DEV_DESCRIPTION
+    "correlation-corrected errors of series, as a C++ library
+libquorv is the library of the analyses of quorv, for C++20 programs such
+as Monte Carlo or molecular dynamics codes that compute the error of the
+mean of their own correlated series while they run: the mean, variance,
+autocorrelation function, correlation time and corrected error of an evenly
+spaced series; the lag-binned autocorrelation and effective number of
+points of (time, value) pairs at uneven spacing; and forty-bin density
+histograms, plain or weighted. Every figure is bit-identical to what quorv
+prints from the same values.
+.
+This package holds the static library, the header <quorv/quorv.hpp>, the
+CMake package (find_package(quorv)) and the pkg-config file quorv.pc.")
 
 include(CPack)

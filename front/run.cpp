@@ -6,6 +6,7 @@
 
 #include "front/error.h"
 #include "front/options.h"
+#include "quorv/quorv.hpp"
 
 namespace quorv {
 
@@ -56,6 +57,8 @@ int run(int argc, const char* const* argv, kernel form) {
     return 0;
   } catch (const fatal_error& fatal) {
     return report_fatal(fatal.message);
+  } catch (const data_error& bad_data) {
+    return report_fatal(bad_data.what());
   } catch (const std::bad_alloc&) {
     return report_fatal(msg_out_of_memory);
   }

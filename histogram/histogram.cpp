@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "front/samples.h"
-#include "histogram/densities.h"
+#include "quorv/quorv.hpp"
 
 namespace quorv {
 
 namespace {
 
-void print_densities(const density_bins& h, value_range range) {
-  for (int b = 0; b < bin_count; ++b)
-    std::printf("%8.6lf   %8.6lf\n", bin_centre(range, b), h[static_cast<std::size_t>(b)]);
+void print_densities(const density_histogram& h) {
+  for (std::size_t b = 0; b < h.densities.size(); ++b)
+    std::printf("%8.6lf   %8.6lf\n", h.centres[b], h.densities[b]);
 }
 
 }  // namespace
@@ -22,20 +22,17 @@ void print_densities(const density_bins& h, value_range range) {
 void histogram() {
   std::vector<double> v = new_column();
   const int n = read_samples(one_number, v.data(), nullptr, [](int) {});
-  const std::span<const double> values = std::span(v).subspan(1, n);
-  const value_range range = find_range(values);
-  print_densities(plain_densities(values, range), range);
+  print_densities(plain_histogram(std::span(v).subspan(1, n)));
 }
 
 void whistogram() {
   std::vector<double> v = new_column();
   std::vector<double> e = new_column();
+  // A zero error ends the run as soon as its record is read.
   const int n = read_samples(two_numbers, v.data(), e.data(), [&](int k) {
     if (e[k] == 0) error(msg_zero_error);
   });
-  const std::span<const double> values = std::span(v).subspan(1, n);
-  const value_range range = find_range(values);
-  print_densities(weighted_densities(values, std::span(e).subspan(1, n), range), range);
+  print_densities(weighted_histogram(std::span(v).subspan(1, n), std::span(e).subspan(1, n)));
 }
 
 }  // namespace quorv

@@ -1,14 +1,12 @@
 // Options -a, -s and -c: read a column, analyse it, print the figures.
 #include "series/average.h"
 
-#include <cmath>
 #include <cstdio>
 #include <span>
 #include <vector>
 
 #include "front/samples.h"
-#include "series/drift.h"
-#include "series/even_series.h"
+#include "series/summaries.h"
 
 namespace quorv {
 
@@ -24,28 +22,25 @@ void print_autocorrelation(const std::vector<double>& c) {
 
 void average(char mode, kernel form) {
   std::vector<double> x = new_column();
-  series_sums sums;
-  const int n = read_samples(one_number, x.data(), nullptr,
-                             [&](int k) { add_record(sums, k, x[k]); });
-  const double mean = sums.sum / n;
-  const double var = series_variance(sums, n, mean);
-  const double drift = transient(sums.sum_kx, n, mean);
-  if (mode == 'l') {
-    std::printf("Average: %10.8g   variance: %10.8g   error: %10.8g\n", mean, var,
-                std::sqrt(var / n));
-    std::fflush(stdout);  // the summing that follows can take a while
-  }
-  const std::vector<double> d = deviations(std::span(x).subspan(1, n), mean);
+  const int n = read_samples(one_number, x.data(), nullptr, [](int) {});
+  const std::span<const double> values = std::span(x).subspan(1, n);
   if (mode == 'c') {
-    print_autocorrelation(autocorrelation_function(form, d, var, n / 3));
+    print_autocorrelation(autocorrelation(form, values, n / 3));
     return;
   }
-  const double tau = correlation_time(form, d, var).tau;
+  const series_moments moments = moments_of(values);
+  if (mode == 'l') {
+    std::printf("Average: %10.8g   variance: %10.8g   error: %10.8g\n", moments.mean,
+                moments.variance, moments.plain_error);
+    std::fflush(stdout);  // the summing that follows can take a while
+  }
+  const series_summary summary = complete_summary(form, values, moments);
   if (mode == 'l')
     std::printf("Korrelation time: %10.8g   corrected error: %10.8g   transient: %10.8g\n",
-                tau, std::sqrt(tau) * std::sqrt(var / (n - 1)), drift);
+                summary.correlation_time, summary.corrected_error, summary.transient);
   if (mode == 's')
-    std::printf("%10.8G  %10.8G  %10.8G\n", mean, std::sqrt(tau) * std::sqrt(var / n), drift);
+    std::printf("%10.8G  %10.8G  %10.8G\n", summary.mean, summary.corrected_error_short,
+                summary.transient);
 }
 
 }  // namespace quorv

@@ -61,16 +61,17 @@ struct output_files {
   }
 };
 
-// Starts the binary with `stdin_fd` as its standard input and returns its
-// process id.
+// Starts `program` (the quorv binary unless told otherwise) with `stdin_fd`
+// as its standard input and returns its process id.
 pid_t start_quorv(const std::vector<std::string>& args, int stdin_fd, const char* stdout_path,
-                  const output_files& files, const resource_limit& limit) {
+                  const output_files& files, const resource_limit& limit,
+                  const char* program = QUORV_BINARY) {
   std::vector<char*> argv;
   // A cross build runs the program under the same emulator as the tests.
   std::istringstream emulator(QUORV_EMULATOR);
   std::vector<std::string> copies;
   for (std::string word; emulator >> word;) copies.push_back(word);
-  copies.emplace_back(QUORV_BINARY);
+  copies.emplace_back(program);
   copies.insert(copies.end(), args.begin(), args.end());
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -144,6 +145,22 @@ cli_result run_quorv(const std::vector<std::string>& args, const std::string& in
   const cli_result result = run_quorv_from(args, in_path.c_str(), O_RDONLY, stdout_path);
   std::remove(in_path.c_str());
   return result;
+}
+
+cli_result run_program(const char* program, const std::vector<std::string>& args,
+                       const std::string& input) {
+  const std::string in_path = temp_path("in");
+  {
+    std::ofstream in(in_path, std::ios::binary);
+    in << input;
+  }
+  const int fd = ::open(in_path.c_str(), O_RDONLY);
+  if (fd < 0) throw std::runtime_error("cannot open " + in_path);
+  const output_files files;
+  const pid_t pid = start_quorv(args, fd, nullptr, files, {}, program);
+  ::close(fd);
+  std::remove(in_path.c_str());
+  return wait_for_quorv(pid, files);
 }
 
 cli_result run_quorv_from(const std::vector<std::string>& args, const char* stdin_path,
@@ -264,6 +281,9 @@ const std::string help_text =
     "         -h this help\n";
 
 std::string case_name(const ::testing::TestParamInfo<cli_case>& info) { return info.param.name; }
+
+// The tests of the library run programs too, without any table.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(cli);
 
 std::string as_printed_here(std::string text) {
 #if !defined(__x86_64__)

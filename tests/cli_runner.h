@@ -1,4 +1,5 @@
-// Runs the quorv binary on a command line and an input, for the case tables.
+// Runs the programs of the build on a command line and an input, for the case
+// tables of the command line and the tests of the library.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -73,6 +74,10 @@ cli_result run_quorv_streamed(const std::vector<std::string>& args, const stream
 // ended before; -1 when /proc cannot tell how much it has read.
 cli_result run_quorv_until_read(const std::vector<std::string>& args, const char* stdin_path,
                                 unsigned long long bytes, resource_limit limit = {});
+
+// Runs another program of the build, as run_quorv runs quorv.
+cli_result run_program(const char* program, const std::vector<std::string>& args,
+                       const std::string& input);
 
 // The five-line error report for `message`, as standard error shows it.
 std::string report(const std::string& message);

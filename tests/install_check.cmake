@@ -1,5 +1,6 @@
 # Installs the build, stripped, into a fresh prefix and runs the installed program.
 # Run as: cmake -DBUILD_DIR=<build> -DPREFIX=<tmp> -DSOURCE_DIR=<source> [-DEMULATOR=<cmd>]
+#   -DLIBDIR=<library directory> -DCONFIG=<lower-case build type> -DSHARED=<ON|OFF>
 #   -P install_check.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --strip
@@ -8,12 +9,27 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install --strip failed (status ${status}):\n${err}")
 endif()
 
-# Exactly the program, its manual page and its documents, nothing of the
-# tests or of the example generator.
+# Exactly the program, its manual page and its documents, and the library
+# with its header, package files and documents; nothing of the tests or of
+# the example programs.
 file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
+if(SHARED)
+  set(library ${LIBDIR}/libquorv.so ${LIBDIR}/libquorv.so.1 ${LIBDIR}/libquorv.so.1.4)
+else()
+  set(library ${LIBDIR}/libquorv.a)
+endif()
 set(expected
   bin/quorv
+  include/quorv/quorv.hpp
+  ${library}
+  ${LIBDIR}/cmake/quorv/quorvConfig.cmake
+  ${LIBDIR}/cmake/quorv/quorvConfigVersion.cmake
+  ${LIBDIR}/cmake/quorv/quorvTargets-${CONFIG}.cmake
+  ${LIBDIR}/cmake/quorv/quorvTargets.cmake
+  ${LIBDIR}/pkgconfig/quorv.pc
+  share/doc/libquorv-dev/changelog.gz
+  share/doc/libquorv-dev/copyright
   share/doc/quorv/README.md
   share/doc/quorv/changelog.gz
   share/doc/quorv/copyright
@@ -21,6 +37,7 @@ set(expected
   share/doc/quorv/examples/measurements.txt
   share/doc/quorv/examples/ou_tau10.txt
   share/man/man1/quorv.1.gz)
+list(SORT expected)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed files: ${installed}\nexpected: ${expected}")
 endif()
@@ -54,11 +71,14 @@ function(check_compressed installed_file source_file)
 endfunction()
 check_compressed(share/man/man1/quorv.1.gz man/quorv.1)
 check_compressed(share/doc/quorv/changelog.gz packaging/changelog)
+check_compressed(share/doc/libquorv-dev/changelog.gz packaging/changelog)
 
-# The copyright file names the licence and carries its terms.
-file(READ ${PREFIX}/share/doc/quorv/copyright copyright)
-if(NOT copyright MATCHES "\nLicense: Expat\n Permission is hereby granted"
-   OR NOT copyright MATCHES "Copyright: [0-9]+ the quorv developers\n")
-  message(FATAL_ERROR "share/doc/quorv/copyright does not give the MIT licence:\n${copyright}")
-endif()
+# The copyright files name the licence and carry its terms.
+foreach(package IN ITEMS quorv libquorv-dev)
+  file(READ ${PREFIX}/share/doc/${package}/copyright copyright)
+  if(NOT copyright MATCHES "\nLicense: Expat\n Permission is hereby granted"
+     OR NOT copyright MATCHES "Copyright: [0-9]+ the quorv developers\n")
+    message(FATAL_ERROR "share/doc/${package}/copyright does not give the MIT licence:\n${copyright}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${PREFIX})

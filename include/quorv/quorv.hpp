@@ -10,12 +10,19 @@
 #include <stdexcept>
 #include <vector>
 
+// What a shared libquorv exports; everything else in it stays hidden.
+#if defined(__GNUC__)
+#define QUORV_API __attribute__((visibility("default")))
+#else
+#define QUORV_API
+#endif
+
 namespace quorv {
 
 // Why an analysis cannot be formed from its input; what() is the message
 // the quorv program reports: "not enough data", "data not monotonous" or
 // "error cannot be zero for weighting!".
-class data_error : public std::runtime_error {
+class QUORV_API data_error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -36,16 +43,21 @@ struct series_summary {
 
 // The summary of quorv -a and -s. Costs O(n·(L + 128)): the lags are summed
 // only up to the block that ends the leading positive run, so n = 10^7 takes
-// seconds at most. Throws quorv::data_error("not enough data") for n < 2.
-series_summary summarize_series(std::span<const double> values);
+// seconds at most. Works in n more doubles (the deviations from the mean),
+// and on processors with AVX-512 in 8·n more once over 1000 lags are summed
+// (aligned copies for the vector loads). Throws
+// quorv::data_error("not enough data") for n < 2.
+QUORV_API series_summary summarize_series(std::span<const double> values);
 
 // c(0) … c(max_lag), c(0) = 1 and
 // c(i) = (Σ_j (x(j) − mean)·(x(j + i) − mean) / ((n − i)·variance) + 1/n) / (1 − 1/n)²,
 // as quorv -c prints it. Every lag is summed in full: O(n · max_lag), so the
-// default max_lag = n/3 is O(n²). Throws quorv::data_error("not enough data") for
-// n < 2, std::invalid_argument for a max_lag outside 0 … n − 1.
-std::vector<double> autocorrelation(std::span<const double> values);
-std::vector<double> autocorrelation(std::span<const double> values, std::int64_t max_lag);
+// default max_lag = n/3 is O(n²); working memory as for summarize_series.
+// Throws quorv::data_error("not enough data") for n < 2,
+// std::invalid_argument for a max_lag outside 0 … n − 1.
+QUORV_API std::vector<double> autocorrelation(std::span<const double> values);
+QUORV_API std::vector<double> autocorrelation(std::span<const double> values,
+                                              std::int64_t max_lag);
 
 // (time, value) pairs t(k), y(k) at uneven spacing, times non-decreasing.
 struct uneven_summary {
@@ -62,11 +74,14 @@ struct uneven_summary {
   double transient;               // least-squares slope of y(k) against k, per record
 };
 
-// The analysis of quorv -r. Throws quorv::data_error("not enough data") for
-// n < 2 and quorv::data_error("data not monotonous") when a time is smaller than
-// the one before it; std::invalid_argument when the spans differ in length.
-uneven_summary summarize_uneven_series(std::span<const double> times,
-                                       std::span<const double> values);
+// The analysis of quorv -r. Each point's row of partners is walked only as
+// far as the lags that count (K·dt for the bins, bin J for the weights), so
+// the cost follows the number of such close pairs: O(n²) at worst. Throws
+// quorv::data_error("not enough data") for n < 2 and
+// quorv::data_error("data not monotonous") when a time is smaller than the
+// one before it; std::invalid_argument when the spans differ in length.
+QUORV_API uneven_summary summarize_uneven_series(std::span<const double> times,
+                                                std::span<const double> values);
 
 // Forty equal bins from the smallest to the largest value.
 struct density_histogram {
@@ -77,12 +92,14 @@ struct density_histogram {
 // quorv -i: every value adds 1/(n·w), w = (max − min)/40. A value that is
 // not a finite number makes every density not a number. Throws
 // quorv::data_error("not enough data") for n < 2.
-density_histogram plain_histogram(std::span<const double> values);
+QUORV_API density_histogram plain_histogram(std::span<const double> values);
 
 // quorv -w: value k adds (g(k)/G)/w, g(k) = 1/error(k)², G = Σ g. Throws
-// quorv::data_error("error cannot be zero for weighting!") for an error of 0,
-// quorv::data_error("not enough data") for n < 2, std::invalid_argument when the
-// spans differ in length.
-density_histogram weighted_histogram(std::span<const double> values, std::span<const double> errors);
+// quorv::data_error("error cannot be zero for weighting!") for an error of 0
+// (looked for first, as quorv stops at such a record while reading), then
+// quorv::data_error("not enough data") for n < 2; std::invalid_argument when
+// the spans differ in length.
+QUORV_API density_histogram weighted_histogram(std::span<const double> values,
+                                               std::span<const double> errors);
 
 }  // namespace quorv

@@ -1,0 +1,38 @@
+// The series analyses of the public interface with the form of the hot loops
+// chosen by the caller, and the evenly spaced summary in two stages, so that
+// a caller can show the figures that need no lag sums before the lags are
+// summed.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "quorv/quorv.hpp"
+#include "series/kernel.h"
+
+namespace quorv {
+
+// The part of the evenly spaced summary that one pass over the values gives.
+struct series_moments {
+  std::int64_t count;
+  double mean;
+  double variance;
+  double plain_error;
+  double transient;
+};
+
+// Throws data_error("not enough data") for n < 2.
+series_moments moments_of(std::span<const double> values);
+
+// The summary of `values`, whose moments are `moments`, the lags summed in `form`.
+series_summary complete_summary(kernel form, std::span<const double> values,
+                                const series_moments& moments);
+
+std::vector<double> autocorrelation(kernel form, std::span<const double> values,
+                                    std::int64_t max_lag);
+
+uneven_summary summarize_uneven_series(kernel form, std::span<const double> times,
+                                       std::span<const double> values);
+
+}  // namespace quorv

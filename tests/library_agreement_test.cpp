@@ -1,0 +1,312 @@
+// The library and the program agree to the bit: each analysis of the
+// library, its fields printed in the program's formats, against what the
+// program prints from the same values, on the example files and on random
+// series.
+#include <gtest/gtest.h>
+
+#include <quorv/quorv.hpp>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/cli_runner.h"
+
+namespace quorv_test {
+namespace {
+
+// The analyses, by the option letter that runs them in the program.
+enum class analysis { long_average, short_average, autocorrelation, uneven, plain, weighted };
+
+const char* option_of(analysis kind) {
+  switch (kind) {
+    case analysis::long_average: return "-a";
+    case analysis::short_average: return "-s";
+    case analysis::autocorrelation: return "-c";
+    case analysis::uneven: return "-r";
+    case analysis::plain: return "-i";
+    case analysis::weighted: return "-w";
+  }
+  return "";
+}
+
+bool reads_pairs(analysis kind) { return kind == analysis::uneven || kind == analysis::weighted; }
+
+// The values of a run: one column, or two for -r and -w.
+struct columns {
+  std::vector<double> first, second;
+};
+
+template <class... Args>
+std::string format(const char* format, Args... args) {
+  char line[256];
+  std::snprintf(line, sizeof line, format, args...);
+  return line;
+}
+
+// The program's output, from the library's fields.
+std::string long_average(const columns& in) {
+  const quorv::series_summary s = quorv::summarize_series(in.first);
+  return format("Average: %10.8g   variance: %10.8g   error: %10.8g\n", s.mean, s.variance,
+                s.plain_error) +
+         format("Korrelation time: %10.8g   corrected error: %10.8g   transient: %10.8g\n",
+                s.correlation_time, s.corrected_error, s.transient);
+}
+
+std::string short_average(const columns& in) {
+  const quorv::series_summary s = quorv::summarize_series(in.first);
+  return format("%10.8G  %10.8G  %10.8G\n", s.mean, s.corrected_error_short, s.transient);
+}
+
+std::string autocorrelation_table(const columns& in) {
+  const std::vector<double> c = quorv::autocorrelation(in.first);
+  std::string text = "# Autocorrelation function: (i,c(i))\n";
+  for (std::size_t i = 0; i < c.size(); ++i) text += format("%4d %10lf\n", static_cast<int>(i), c[i]);
+  return text;
+}
+
+std::string uneven(const columns& in) {
+  const quorv::uneven_summary s = quorv::summarize_uneven_series(in.first, in.second);
+  std::string text = format("%10lf %10lf\n", 0.0, 1.0);
+  for (std::size_t b = 0; b < s.smoothed.size(); ++b)
+    text += format("%10lf %10lf \n", s.bin_centres[b], s.smoothed[b]);
+  return text + format("# N: %d, Neff: %lf, corrected error: %lf, transient: %lf\n",
+                       static_cast<int>(s.count), s.effective_points, s.corrected_error,
+                       s.transient);
+}
+
+std::string histogram_rows(const quorv::density_histogram& h) {
+  std::string text;
+  for (std::size_t b = 0; b < h.densities.size(); ++b)
+    text += format("%8.6lf   %8.6lf\n", h.centres[b], h.densities[b]);
+  return text;
+}
+
+std::string library_output(analysis kind, const columns& in) {
+  switch (kind) {
+    case analysis::long_average: return long_average(in);
+    case analysis::short_average: return short_average(in);
+    case analysis::autocorrelation: return autocorrelation_table(in);
+    case analysis::uneven: return uneven(in);
+    case analysis::plain: return histogram_rows(quorv::plain_histogram(in.first));
+    case analysis::weighted: return histogram_rows(quorv::weighted_histogram(in.first, in.second));
+  }
+  return "";
+}
+
+// Every value printed so that the program reads back the same double.
+std::string input_text(analysis kind, const columns& in) {
+  std::string text;
+  for (std::size_t k = 0; k < in.first.size(); ++k)
+    text += reads_pairs(kind) ? format("%.17g %.17g\n", in.first[k], in.second[k])
+                              : format("%.17g\n", in.first[k]);
+  return text;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// The numbers of each line of an example file, read as the program's scan
+// reads plain decimals.
+columns parse(const std::string& text, bool pairs) {
+  columns in;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    char* rest = nullptr;
+    in.first.push_back(std::strtod(line.c_str(), &rest));
+    if (pairs) in.second.push_back(std::strtod(rest, nullptr));
+  }
+  return in;
+}
+
+struct agreement_case {
+  std::string name;
+  analysis kind;
+  std::string example;                 // a file of examples/, or empty
+  std::function<columns()> make = {};  // the values when there is no file
+};
+
+void PrintTo(const agreement_case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<double> ar1(std::uint64_t seed, std::size_t n, double rho) {
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> noise(0, 1);
+  std::vector<double> x(n);
+  double state = 0;
+  for (double& v : x) v = state = rho * state + noise(rng);
+  return x;
+}
+
+// Times from `start` on, each gap drawn from `low` … `high` (equal bounds: even spacing).
+std::vector<double> times(std::uint64_t seed, std::size_t n, double low, double high) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> gap(low, high);
+  std::vector<double> t(n);
+  double now = 3.25;
+  for (double& v : t) {
+    v = now;
+    now += low == high ? low : gap(rng);
+  }
+  return t;
+}
+
+std::vector<double> errors(std::uint64_t seed, std::size_t n) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> size(0.2, 2);
+  std::vector<double> e(n);
+  for (std::size_t k = 0; k < n; ++k) e[k] = k % 7 == 3 ? -size(rng) : size(rng);
+  return e;
+}
+
+std::vector<double> constant(std::size_t n, double value) { return std::vector<double>(n, value); }
+
+columns one_column(std::vector<double> x) { return {std::move(x), {}}; }
+
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+
+const agreement_case agreement_cases[] = {
+    {"long_ar1_example", analysis::long_average, "ar1_rho09.txt"},
+    {"short_ar1_example", analysis::short_average, "ar1_rho09.txt"},
+    {"table_ar1_example", analysis::autocorrelation, "ar1_rho09.txt"},
+    {"uneven_ou_example", analysis::uneven, "ou_tau10.txt"},
+    {"plain_ar1_example", analysis::plain, "ar1_rho09.txt"},
+    {"weighted_measurements_example", analysis::weighted, "measurements.txt"},
+    {"long_ar1_rho_0_99", analysis::long_average, "", [] { return one_column(ar1(1, 30000, 0.99)); }},
+    {"short_ar1_rho_0_9_at_the_record_limit", analysis::short_average, "",
+     [] { return one_column(ar1(2, 100001, 0.9)); }},
+    {"short_negative_correlation", analysis::short_average, "",
+     [] { return one_column(ar1(3, 5000, -0.6)); }},
+    {"long_two_values", analysis::long_average, "", [] { return one_column({3.5, -1e-3}); }},
+    {"long_constant", analysis::long_average, "", [] { return one_column(constant(50, 0.1)); }},
+    {"long_with_a_value_that_is_not_a_number", analysis::long_average, "", [] {
+       columns in = one_column(ar1(4, 300, 0.5));
+       in.first[100] = not_a_number;
+       return in;
+     }},
+    {"table_ar1_rho_0_5", analysis::autocorrelation, "", [] { return one_column(ar1(5, 4000, 0.5)); }},
+    {"table_three_values", analysis::autocorrelation, "", [] { return one_column({1, 4, 2}); }},
+    {"uneven_random_gaps", analysis::uneven, "",
+     [] { return columns{times(6, 3000, 0.1, 2.9), ar1(6, 3000, 0.95)}; }},
+    {"uneven_even_spacing", analysis::uneven, "",
+     [] { return columns{times(7, 2000, 0.5, 0.5), ar1(7, 2000, 0.8)}; }},
+    {"uneven_a_thousand_bins", analysis::uneven, "",
+     [] { return columns{times(8, 2500, 1, 1e3), ar1(8, 2500, 0.99)}; }},
+    {"uneven_equal_times", analysis::uneven, "", [] {
+       columns in{times(9, 400, 0.5, 1.5), ar1(9, 400, 0.7)};
+       in.first[200] = in.first[199];
+       return in;
+     }},
+    {"uneven_two_pairs", analysis::uneven, "", [] { return columns{{1, 2}, {3, 5}}; }},
+    {"plain_normal_values", analysis::plain, "", [] { return one_column(ar1(10, 20000, 0)); }},
+    {"plain_equal_values", analysis::plain, "", [] { return one_column(constant(10, -2.5)); }},
+    {"weighted_with_negative_errors", analysis::weighted, "",
+     [] { return columns{ar1(11, 8000, 0.3), errors(11, 8000)}; }},
+    {"weighted_error_not_a_number", analysis::weighted, "",
+     [] { return columns{{0, 1, 2}, {1, not_a_number, 2}}; }},
+};
+
+class library_agrees : public testing::TestWithParam<agreement_case> {};
+
+TEST_P(library_agrees, with_the_program_to_the_last_digit) {
+  const agreement_case& c = GetParam();
+  const bool pairs = reads_pairs(c.kind);
+  std::string text;
+  columns in;
+  if (c.example.empty()) {
+    in = c.make();
+    text = input_text(c.kind, in);
+  } else {
+    text = read_file(std::string(QUORV_EXAMPLES) + "/" + c.example);
+    in = parse(text, pairs);
+  }
+  ASSERT_GE(in.first.size(), 2U);
+  const cli_result program = run_quorv({option_of(c.kind)}, text);
+  ASSERT_EQ(program.status, 0) << program.err;
+  EXPECT_EQ(library_output(c.kind, in), program.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(library, library_agrees, testing::ValuesIn(agreement_cases),
+                         [](const testing::TestParamInfo<agreement_case>& info) {
+                           return info.param.name;
+                         });
+
+// The autocorrelation to a lag of the caller's choice is the start of the
+// program's table, and the summary's run of positive values is where the
+// table's first value that is not positive stands.
+TEST(library_autocorrelation, shorter_tables_and_the_positive_run_match_the_full_table) {
+  const std::vector<double> x = ar1(12, 3000, 0.9);
+  const std::vector<double> full = quorv::autocorrelation(x);
+  ASSERT_EQ(full.size(), 1001U);
+  for (const std::int64_t lag : {0, 1, 37, 1000, 2999}) {
+    const std::vector<double> part = quorv::autocorrelation(x, lag);
+    ASSERT_EQ(part.size(), static_cast<std::size_t>(lag) + 1);
+    for (std::size_t i = 0; i < part.size() && i < full.size(); ++i)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(part[i]), std::bit_cast<std::uint64_t>(full[i]))
+          << "lag " << i;
+  }
+  const quorv::series_summary s = quorv::summarize_series(x);
+  const auto run = static_cast<std::size_t>(s.positive_run);
+  ASSERT_LT(run + 1, full.size());
+  EXPECT_FALSE(full[run + 1] > 0);
+  double tau = 1;
+  for (std::size_t i = 1; i <= run; ++i) {
+    EXPECT_GT(full[i], 0) << "lag " << i;
+    tau += 2 * full[i];
+  }
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(tau), std::bit_cast<std::uint64_t>(s.correlation_time));
+}
+
+// Beyond the program's record limit the summary keeps its definition: the
+// sums in order, tau over the leading run of positive c(i), every lag
+// summed one product after another.
+TEST(library_summary, has_no_record_limit) {
+  const std::vector<double> x = ar1(13, 250000, 0.97);
+  const auto n = static_cast<std::int64_t>(x.size());
+  double sum = 0, squares = 0, kx = 0;
+  for (std::int64_t k = 1; k <= n; ++k) {
+    const double v = x[static_cast<std::size_t>(k - 1)];
+    sum += v;
+    squares += v * v;
+    kx += k * v;
+  }
+  const double mean = sum / n;
+  const double var = (squares - n * mean * mean) / (n - 1);
+  double tau = 1;
+  std::int64_t run = 0;
+  for (std::int64_t i = 1; i <= n / 3; ++i) {
+    double lag_sum = 0;
+    for (std::int64_t j = 0; j + i < n; ++j)
+      lag_sum += (x[static_cast<std::size_t>(j)] - mean) * (x[static_cast<std::size_t>(j + i)] - mean);
+    const double c = (lag_sum / ((n - i) * var) + 1.0 / n) / ((1 - 1.0 / n) * (1 - 1.0 / n));
+    if (!(c > 0)) break;
+    tau += 2 * c;
+    run = i;
+  }
+  const quorv::series_summary s = quorv::summarize_series(x);
+  EXPECT_EQ(s.count, n);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(s.mean), std::bit_cast<std::uint64_t>(mean));
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(s.variance), std::bit_cast<std::uint64_t>(var));
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(s.correlation_time), std::bit_cast<std::uint64_t>(tau));
+  EXPECT_EQ(s.positive_run, run);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(s.corrected_error),
+            std::bit_cast<std::uint64_t>(std::sqrt(tau) * std::sqrt(var / (n - 1))));
+  const double drift = (kx / n - (n + 1) * 0.5 * mean) /
+                       ((n + 0.5) * (n + 1) / 3 - 0.25 * (n + 1) * (n + 1));
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(s.transient), std::bit_cast<std::uint64_t>(drift));
+}
+
+}  // namespace
+}  // namespace quorv_test
