@@ -98,7 +98,7 @@ row "v256 -c < ar1" "$forms v256 -c < $inputs/ar1.txt" 10 "plain -c" "$full < $i
 row "quorv -r < even_ar1" "$fast -r < $inputs/even_ar1.txt" 10 "plain -r" "$forms plain -r < $inputs/even_ar1.txt" 5
 row "v256 -r < even_ar1" "$forms v256 -r < $inputs/even_ar1.txt" 10 "plain -r" "$forms plain -r < $inputs/even_ar1.txt" 5
 row "quorv -r < gaps_ar1" "$fast -r < $inputs/gaps_ar1.txt" 50 "plain -r" "$forms plain -r < $inputs/gaps_ar1.txt" 50
-row "quorv -i < uniform" "$fast -i < $inputs/uniform.txt" 100 "quorv -h" "$fast -h" 100
+row "quorv -i < uniform" "$fast -i < $inputs/uniform.txt" 100 "quorv -a < uniform" "$fast -a < $inputs/uniform.txt" 100
 echo
 
 echo "### the cost of -a against the leading positive run L"
@@ -107,7 +107,7 @@ echo "|---|---:|---:|---:|"
 for rho in 0 0.5 0.9 0.99 0.999; do
   generate values "$rho" 6 >"$inputs/rho.txt"
   # L: the last lag before the first c(i) that is not positive.
-  length=$("$fast" -c <"$inputs/rho.txt" | awk 'NR > 2 && !($2 > 0) { print $1 - 1; exit }')
+  length=$("$fast" -c <"$inputs/rho.txt" | awk 'NR > 2 && !($2 > 0) && !found { print $1 - 1; found = 1 }')
   [[ -n $length ]] || length="n/3"
   t=$(time_runs 20 "$fast -a < $inputs/rho.txt")
   awk -v rho="$rho" -v L="$length" -v t="$t" 'BEGIN {

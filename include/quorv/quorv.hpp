@@ -43,14 +43,18 @@ struct series_summary {
 
 // The summary of quorv -a and -s. Costs O(n·(L + 128)): the lags are summed
 // only up to the block that ends the leading positive run, so n = 10^7 takes
-// seconds at most. Throws quorv::data_error("not enough data") for n < 2.
+// seconds at most. Works in n more doubles (the deviations from the mean),
+// and on processors with AVX-512 in 8·n more once over 1000 lags are summed
+// (aligned copies for the vector loads). Throws
+// quorv::data_error("not enough data") for n < 2.
 QUORV_API series_summary summarize_series(std::span<const double> values);
 
 // c(0) … c(max_lag), c(0) = 1 and
 // c(i) = (Σ_j (x(j) − mean)·(x(j + i) − mean) / ((n − i)·variance) + 1/n) / (1 − 1/n)²,
 // as quorv -c prints it. Every lag is summed in full: O(n · max_lag), so the
-// default max_lag = n/3 is O(n²). Throws quorv::data_error("not enough data") for
-// n < 2, std::invalid_argument for a max_lag outside 0 … n − 1.
+// default max_lag = n/3 is O(n²); working memory as for summarize_series.
+// Throws quorv::data_error("not enough data") for n < 2,
+// std::invalid_argument for a max_lag outside 0 … n − 1.
 QUORV_API std::vector<double> autocorrelation(std::span<const double> values);
 QUORV_API std::vector<double> autocorrelation(std::span<const double> values,
                                               std::int64_t max_lag);
