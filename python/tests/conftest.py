@@ -13,13 +13,13 @@ import quorv
 EXAMPLES = Path(os.environ.get("QUORV_EXAMPLES", Path(__file__).parents[2] / "examples"))
 
 
-def c_format(spec, x):
-    """x printed by C's printf with the conversion `spec`: Python's %-formatting
+def c_format(conversion, x):
+    """x as C's printf prints it with `conversion`: Python's %-formatting
     gives the same digits, but prints every NaN without its sign."""
-    text = spec % x
+    text = conversion % x
     if isinstance(x, float) and math.isnan(x) and math.copysign(1.0, x) < 0:
-        text = (spec % -x).replace("nan", "-nan").replace("NAN", "-NAN")
-        width = re.match(r"%(\d*)", spec).group(1)
+        text = (conversion % -x).replace("nan", "-nan").replace("NAN", "-NAN")
+        width = re.match(r"%(\d*)", conversion).group(1)
         text = text.strip().rjust(int(width or 0))
     return text
 
