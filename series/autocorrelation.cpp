@@ -163,6 +163,11 @@ void lag_sums_512(const double* d, std::int64_t n, std::int64_t first, std::int6
 // small n both are cheap).
 constexpr std::int64_t lags_before_copies = 1024;
 
+// Eight copies are eight times the series: beyond 2^20 values (64 MiB of
+// copies) the partners are read in place, a run that long being bound by
+// its O(n²) sums anyway.
+constexpr std::int64_t longest_copied = std::int64_t{1} << 20;
+
 }  // namespace
 
 std::int64_t lag_block(kernel form) {
@@ -185,7 +190,7 @@ void lag_series::sum(std::int64_t first, std::int64_t last, double* sums) {
     case kernel::v128: return lag_sums_128(d_, n_, first, last, sums);
     case kernel::v256: return lag_sums_256(d_, n_, first, last, sums);
     case kernel::v512: {
-      if (copies_.empty() && lags_summed_ >= lags_before_copies)
+      if (copies_.empty() && lags_summed_ >= lags_before_copies && n_ <= longest_copied)
         aligned_ = make_copies<8>(d_, n_, copies_);
       return lag_sums_512(d_, n_, first, last, aligned_, sums);
     }

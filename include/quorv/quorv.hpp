@@ -45,7 +45,7 @@ struct series_summary {
 // only up to the block that ends the leading positive run, so n = 10^7 takes
 // seconds at most. Works in n more doubles (the deviations from the mean),
 // and on processors with AVX-512 in 8·n more once over 1000 lags are summed
-// (aligned copies for the vector loads). Throws
+// (aligned copies for the vector loads, for n up to 2^20 only). Throws
 // quorv::data_error("not enough data") for n < 2.
 QUORV_API series_summary summarize_series(std::span<const double> values);
 
