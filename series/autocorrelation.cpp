@@ -106,14 +106,19 @@ template <int W, int R, class Partners>
   std::memcpy(sums, acc, sizeof acc);
 }
 
-// Wide blocks while whole ones fit up to `last`, then one-vector blocks,
-// then the few lags left over on their own.
+// Wide blocks while whole ones fit up to `last`, then half-wide ones (as
+// many chains as half a wide block still keeps the adders busy with), then
+// one-vector blocks, then the few lags left over on their own.
 template <int W, int R, class Partners>
 [[gnu::always_inline]] inline void sum_lag_range(const double* d, std::int64_t n,
                                                  std::int64_t first, std::int64_t last,
                                                  const Partners& source, double* sums) {
   for (; first + W * R - 1 <= last; first += W * R, sums += W * R)
     sum_lag_block<W, R>(d, n, first, source, sums);
+  if constexpr (R >= 4) {
+    for (; first + W * (R / 2) - 1 <= last; first += W * (R / 2), sums += W * (R / 2))
+      sum_lag_block<W, R / 2>(d, n, first, source, sums);
+  }
   for (; first + W - 1 <= last; first += W, sums += W)
     sum_lag_block<W, 1>(d, n, first, source, sums);
   for (; first <= last; ++first) *sums++ = lag_sum(d, n, first);

@@ -52,8 +52,11 @@ correlation_run correlation_time(kernel form, std::span<const double> d, double 
   std::vector<double> sums(static_cast<std::size_t>(block));
   lag_series series(form, d.data(), n);
   double tau = 1;
-  for (std::int64_t first = 1; first <= m; first += block) {
-    const std::int64_t last = std::min(m, first + block - 1);
+  // The first block is half as wide: it costs about as much per lag, and
+  // the leading run of most series ends within it.
+  std::int64_t width = std::max<std::int64_t>(1, block / 2);
+  for (std::int64_t first = 1; first <= m; first += width, width = block) {
+    const std::int64_t last = std::min(m, first + width - 1);
     series.sum(first, last, sums.data());
     for (std::int64_t i = first; i <= last; ++i) {
       const double c = normalised_lag(sums[static_cast<std::size_t>(i - first)], n, i, var);
