@@ -25,47 +25,39 @@ void lag_sums_plain(const double* d, std::int64_t n, std::int64_t first, std::in
   for (std::int64_t lag = first; lag <= last; ++lag) *sums++ = lag_sum(d, n, lag);
 }
 
-// Where a block finds the partners d[q], d[q + 1], … of its first lag:
-// straight in d, with loads that mostly straddle two cache lines.
+// Where a block finds the partners d[q], d[q + 1], … of its first lag
+// vector, and how far the next vector's partners lie: straight in d, with
+// loads that mostly straddle two cache lines.
+template <int W>
 struct partners_in_place {
+  static constexpr std::int64_t step = W;
   const double* d;
   const double* at(std::int64_t q) const { return d + q; }
 };
 
-// The same partners from W copies of d, copy s shifted left by s and
-// starting on a 64-byte boundary: for any q, the copy q mod W holds them at
-// a multiple of W, so every load of a vector is aligned. A 512-bit load
-// that straddles two cache lines costs two, and without the copies seven
-// loads in eight do.
+// The same partners from W shifted copies of d, interleaved a vector at a
+// time: vector s of group b holds d[W·b + s], …, d[W·b + s + W − 1], so that
+// the W partners from q on stand at W·q, on a 64-byte boundary, and the next
+// vector's W·W further on. A 512-bit load that straddles two cache lines
+// costs two, and without the copies seven loads in eight do.
 template <int W>
-struct partners_aligned {
+struct partners_interleaved {
+  static constexpr std::int64_t step = W * W;
   const double* copies;
-  std::int64_t stride;
-  const double* at(std::int64_t q) const {
-    const std::int64_t s = q & (W - 1);
-    return copies + s * stride + (q - s);
-  }
+  const double* at(std::int64_t q) const { return copies + W * q; }
 };
 
-// Copy s starts s vectors into a page (whole 4 KiB pages and one vector
-// between copies), so the W streams of loads fall into different cache sets.
+// The interleaved copies of d in `storage`, zero past its end; gives where
+// they start (aligned to a vector).
 template <int W>
-std::int64_t copy_stride(std::int64_t n) {
-  constexpr std::int64_t page = 4096 / sizeof(double);
-  return (n + page - 1) / page * page + W;
-}
-
-// W copies of d in `storage`, laid out for partners_aligned; gives where
-// the first copy starts.
-template <int W>
-double* make_copies(const double* d, std::int64_t n, std::vector<double>& storage) {
-  const std::int64_t stride = copy_stride<W>(n);
-  storage.assign(static_cast<std::size_t>(W * stride + W), 0.0);
+double* make_interleaved_copies(const double* d, std::int64_t n, std::vector<double>& storage) {
+  const std::int64_t groups = (n + W - 1) / W + 1;
+  storage.assign(static_cast<std::size_t>(groups * W * W + W), 0.0);
   void* start = storage.data();
   std::size_t room = storage.size() * sizeof(double);
   auto* copies = static_cast<double*>(std::align(W * sizeof(double), 1, start, room));
-  for (int s = 0; s < W; ++s)
-    std::memcpy(copies + s * stride, d + s, static_cast<std::size_t>(n - s) * sizeof(double));
+  for (std::int64_t q = 0; q < n; ++q)
+    for (std::int64_t k = 0; k < W && q + k < n; ++k) copies[W * q + k] = d[q + k];
   return copies;
 }
 
@@ -89,7 +81,7 @@ template <int W, int R, class Partners>
   for (std::int64_t j = 0; j < shared_end; ++j) {
     const double dj = d[j];
     const double* partners = source.at(j + first);
-    for (int r = 0; r < R; ++r) acc[r] += dj * load_lanes<W>(partners + r * W);
+    for (int r = 0; r < R; ++r) acc[r] += dj * load_lanes<W>(partners + r * Partners::step);
   }
   double last[2 * lags] = {};
   std::memcpy(last, d + n - (lags - 1), (lags - 1) * sizeof(double));
@@ -132,13 +124,13 @@ constexpr int chains_512 = 16;
 
 void lag_sums_128(const double* d, std::int64_t n, std::int64_t first, std::int64_t last,
                   double* sums) {
-  sum_lag_range<2, chains_128>(d, n, first, last, partners_in_place{d}, sums);
+  sum_lag_range<2, chains_128>(d, n, first, last, partners_in_place<2>{d}, sums);
 }
 
 #if defined(__x86_64__)
 [[gnu::target("avx2")]] void lag_sums_256(const double* d, std::int64_t n, std::int64_t first,
                                           std::int64_t last, double* sums) {
-  sum_lag_range<4, chains_256>(d, n, first, last, partners_in_place{d}, sums);
+  sum_lag_range<4, chains_256>(d, n, first, last, partners_in_place<4>{d}, sums);
 }
 
 // `copies` null: the partners are read in place.
@@ -146,9 +138,8 @@ void lag_sums_128(const double* d, std::int64_t n, std::int64_t first, std::int6
                                                       std::int64_t first, std::int64_t last,
                                                       const double* copies, double* sums) {
   if (copies == nullptr)
-    return sum_lag_range<8, chains_512>(d, n, first, last, partners_in_place{d}, sums);
-  sum_lag_range<8, chains_512>(d, n, first, last,
-                               partners_aligned<8>{copies, copy_stride<8>(n)}, sums);
+    return sum_lag_range<8, chains_512>(d, n, first, last, partners_in_place<8>{d}, sums);
+  sum_lag_range<8, chains_512>(d, n, first, last, partners_interleaved<8>{copies}, sums);
 }
 #else
 // Never chosen off x86-64 (kernel_supported is false there).
@@ -196,7 +187,7 @@ void lag_series::sum(std::int64_t first, std::int64_t last, double* sums) {
     case kernel::v256: return lag_sums_256(d_, n_, first, last, sums);
     case kernel::v512: {
       if (copies_.empty() && lags_summed_ >= lags_before_copies && n_ <= longest_copied)
-        aligned_ = make_copies<8>(d_, n_, copies_);
+        aligned_ = make_interleaved_copies<8>(d_, n_, copies_);
       return lag_sums_512(d_, n_, first, last, aligned_, sums);
     }
   }
