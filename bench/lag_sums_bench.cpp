@@ -8,17 +8,14 @@
 
 #include "series/autocorrelation.h"
 #include "series/even_series.h"
+#include "tests/ar1_series.h"
 
 namespace quorv {
 namespace {
 
+// An AR(1) series as it comes: deviations from a mean near 0.
 std::vector<double> ar1_deviations(std::int64_t n, double rho) {
-  std::mt19937_64 rng(42);
-  std::normal_distribution<double> noise(0, 1);
-  std::vector<double> d(static_cast<std::size_t>(n));
-  double state = 0;
-  for (double& v : d) v = state = rho * state + noise(rng);
-  return d;
+  return quorv_test::ar1(42, static_cast<std::size_t>(n), rho);
 }
 
 // (n − 1) + (n − 2) + … + (n − m): the products of all lags 1 … m.

@@ -9,19 +9,13 @@
 #include <random>
 #include <vector>
 
+#include "tests/ar1_series.h"
+
 namespace {
 
-std::vector<double> ar1(std::int64_t n, double rho) {
-  std::mt19937_64 rng(42);
-  std::normal_distribution<double> noise(0, 1);
-  std::vector<double> x(static_cast<std::size_t>(n));
-  double state = 0;
-  for (double& v : x) v = state = rho * state + noise(rng);
-  return x;
-}
 
 void summary_run(benchmark::State& state, double rho) {
-  const std::vector<double> x = ar1(state.range(0), rho);
+  const std::vector<double> x = quorv_test::ar1(42, static_cast<std::size_t>(state.range(0)), rho);
   quorv::series_summary summary{};
   for (auto _ : state) {
     summary = quorv::summarize_series(x);

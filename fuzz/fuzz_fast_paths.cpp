@@ -15,6 +15,7 @@
 #include "series/autocorrelation.h"
 #include "series/even_series.h"
 #include "series/uneven_series.h"
+#include "tests/pair_definitions.h"
 
 namespace {
 
@@ -112,41 +113,6 @@ std::vector<double> any_times(byte_source& in, std::size_t count) {
   return t;
 }
 
-// The binning and the weights by their definitions: every pair in order.
-void bin_by_definition(const std::vector<double>& t, const std::vector<double>& dy, double var,
-                       quorv::lag_bins bins, quorv::bin_sums& A, quorv::bin_counts& N) {
-  for (std::size_t i = 0; i + 1 < t.size(); ++i) {
-    for (std::size_t j = i + 1; j < t.size(); ++j) {
-      const double lag = t[j] - t[i];
-      if (!(lag < bins.count * bins.width)) break;
-      const double b = std::floor(lag / bins.width);
-      if (!(b >= 0 && b <= quorv::MAX_BINS)) continue;
-      A[static_cast<std::size_t>(b)] += dy[i] * dy[j] / var;
-      N[static_cast<std::size_t>(b)] += 1;
-    }
-  }
-}
-
-std::vector<double> weights_by_definition(const std::vector<double>& t, double dt,
-                                          const quorv::bin_sums& S, int J) {
-  std::vector<double> W(t.size(), 1);
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    for (std::size_t j = i + 1; j < t.size(); ++j) {
-      const double q = (t[j] - t[i]) / dt;
-      if (std::isnan(q)) {
-        W[i] = W[j] = std::numeric_limits<double>::quiet_NaN();
-        continue;
-      }
-      const double b = std::floor(q);
-      if (b >= 0 && b <= J) {
-        W[i] += S[static_cast<std::size_t>(b)];
-        W[j] += S[static_cast<std::size_t>(b)];
-      }
-    }
-  }
-  return W;
-}
-
 void check_pair_loops(byte_source& in) {
   const std::size_t count = 2 + in.byte() % 200;
   const std::vector<double> t = any_times(in, count);
@@ -158,11 +124,11 @@ void check_pair_loops(byte_source& in) {
 
   quorv::bin_sums A_expected{};
   quorv::bin_counts N_expected{};
-  bin_by_definition(t, dy, var, bins, A_expected, N_expected);
+  quorv::bin_by_definition(t, dy, var, bins, A_expected, N_expected);
   quorv::bin_sums S{};
   for (std::size_t b = 0; b < 8; ++b) S[b] = in.value();
   const int J = in.byte() % 8;
-  const std::vector<double> W_expected = weights_by_definition(t, bins.width, S, J);
+  const std::vector<double> W_expected = quorv::weights_by_definition(t, bins.width, S, J);
 
   for (const quorv::kernel form : quorv::supported_kernels()) {
     quorv::bin_sums A{};

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/ar1_series.h"
 #include "tests/cli_runner.h"
 
 namespace quorv_test {
@@ -141,14 +142,6 @@ struct agreement_case {
 
 void PrintTo(const agreement_case& c, std::ostream* os) { *os << c.name; }
 
-std::vector<double> ar1(std::uint64_t seed, std::size_t n, double rho) {
-  std::mt19937_64 rng(seed);
-  std::normal_distribution<double> noise(0, 1);
-  std::vector<double> x(n);
-  double state = 0;
-  for (double& v : x) v = state = rho * state + noise(rng);
-  return x;
-}
 
 // Times from `start` on, each gap drawn from `low` … `high` (equal bounds: even spacing).
 std::vector<double> times(std::uint64_t seed, std::size_t n, double low, double high) {

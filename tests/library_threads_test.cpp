@@ -12,18 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/ar1_series.h"
+
 namespace {
 
 constexpr int thread_count = 8;
 
-std::vector<double> ar1(std::uint64_t seed, std::size_t n, double rho) {
-  std::mt19937_64 rng(seed);
-  std::normal_distribution<double> noise(0, 1);
-  std::vector<double> x(n);
-  double state = 0;
-  for (double& v : x) v = state = rho * state + noise(rng);
-  return x;
-}
+using quorv_test::ar1;
 
 std::vector<std::uint64_t> bits_of(const quorv::series_summary& s) {
   return {static_cast<std::uint64_t>(s.count),

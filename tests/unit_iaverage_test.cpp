@@ -12,6 +12,7 @@
 #include "series/uneven_series.h"
 #include "tests/double_bits.h"
 #include "tests/kernel_forms.h"
+#include "tests/pair_definitions.h"
 
 namespace quorv {
 namespace {
@@ -122,43 +123,6 @@ TEST(cutoff_bin, is_the_leading_positive_run_bounded_by_K) {
   EXPECT_EQ(cutoff_bin(S, 10), 0);
   S.fill(1);  // positive to the last entry: the run stops at K
   EXPECT_EQ(cutoff_bin(S, MAX_BINS), MAX_BINS);
-}
-
-// The oracles: every pair in order of i, then j, by the rules as written.
-void bin_by_definition(const std::vector<double>& t, const std::vector<double>& dy, double var,
-                       lag_bins bins, bin_sums& A, bin_counts& N) {
-  const std::size_t n = t.size();
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const double lag = t[j] - t[i];
-      if (!(lag < bins.count * bins.width)) break;
-      const double b = std::floor(lag / bins.width);
-      if (!(b >= 0 && b <= MAX_BINS)) continue;
-      A[static_cast<std::size_t>(b)] += dy[i] * dy[j] / var;
-      N[static_cast<std::size_t>(b)] += 1;
-    }
-  }
-}
-
-std::vector<double> weights_by_definition(const std::vector<double>& t, double dt,
-                                          const bin_sums& S, int J) {
-  const std::size_t n = t.size();
-  std::vector<double> W(n, 1);
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const double q = (t[j] - t[i]) / dt;
-      if (std::isnan(q)) {
-        W[i] = W[j] = nan;
-        continue;
-      }
-      const double b = std::floor(q);
-      if (b >= 0 && b <= J) {
-        W[i] += S[static_cast<std::size_t>(b)];
-        W[j] += S[static_cast<std::size_t>(b)];
-      }
-    }
-  }
-  return W;
 }
 
 // A random non-decreasing series with gaps of every kind: repeated times,
