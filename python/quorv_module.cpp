@@ -83,52 +83,38 @@ std::string repr_of(py::handle self, const char* type_name, std::initializer_lis
 // The library's kernels run without the interpreter lock, so that other
 // Python threads go on meanwhile; the inputs' buffers are kept alive by the
 // arguments, which the caller holds.
+template <class Analysis>
+auto without_lock(Analysis analysis) {
+  py::gil_scoped_release unlocked;
+  return analysis();
+}
+
 quorv::series_summary summarize_series(const input_array& values) {
   const std::span<const double> x = values_of(values, "values");
-  py::gil_scoped_release unlocked;
-  return quorv::summarize_series(x);
+  return without_lock([&] { return quorv::summarize_series(x); });
 }
 
 py::array_t<double> autocorrelation(const input_array& values, std::optional<std::int64_t> max_lag) {
   const std::span<const double> x = values_of(values, "values");
-  std::vector<double> c;
-  {
-    py::gil_scoped_release unlocked;
-    c = max_lag ? quorv::autocorrelation(x, *max_lag) : quorv::autocorrelation(x);
-  }
-  return owned_array(std::move(c));
+  return owned_array(without_lock(
+      [&] { return max_lag ? quorv::autocorrelation(x, *max_lag) : quorv::autocorrelation(x); }));
 }
 
 uneven_result summarize_uneven_series(const input_array& times, const input_array& values) {
   const std::span<const double> t = values_of(times, "times");
   const std::span<const double> y = values_of(values, "values");
-  quorv::uneven_summary summary;
-  {
-    py::gil_scoped_release unlocked;
-    summary = quorv::summarize_uneven_series(t, y);
-  }
-  return uneven_result_of(std::move(summary));
+  return uneven_result_of(without_lock([&] { return quorv::summarize_uneven_series(t, y); }));
 }
 
 histogram_result plain_histogram(const input_array& values) {
   const std::span<const double> v = values_of(values, "values");
-  quorv::density_histogram histogram;
-  {
-    py::gil_scoped_release unlocked;
-    histogram = quorv::plain_histogram(v);
-  }
-  return histogram_result_of(std::move(histogram));
+  return histogram_result_of(without_lock([&] { return quorv::plain_histogram(v); }));
 }
 
 histogram_result weighted_histogram(const input_array& values, const input_array& errors) {
   const std::span<const double> v = values_of(values, "values");
   const std::span<const double> e = values_of(errors, "errors");
-  quorv::density_histogram histogram;
-  {
-    py::gil_scoped_release unlocked;
-    histogram = quorv::weighted_histogram(v, e);
-  }
-  return histogram_result_of(std::move(histogram));
+  return histogram_result_of(without_lock([&] { return quorv::weighted_histogram(v, e); }));
 }
 
 // The library's reports become ValueError with the same text. (pybind11
