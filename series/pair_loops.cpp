@@ -4,7 +4,6 @@
 // block's additions one partner after another, so every sum keeps the
 // order of the plain loops.
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "series/uneven_series.h"
