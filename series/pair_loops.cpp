@@ -143,14 +143,15 @@ void weight_rows_128(const double* t, std::int64_t n, double dt, const double* S
   weight_rows<4>(t, n, dt, S, J, W);
 }
 
-[[gnu::target("avx512f,avx512dq")]] void bin_rows_512(const double* t, const double* dy, std::int64_t n,
-                                             double var, lag_bins bins, double* A,
-                                             std::int64_t* N) {
+[[gnu::target("avx512f,avx512dq")]] void bin_rows_512(const double* t, const double* dy,
+                                                      std::int64_t n, double var, lag_bins bins,
+                                                      double* A, std::int64_t* N) {
   bin_rows<8>(t, dy, n, var, bins, A, N);
 }
 
-[[gnu::target("avx512f,avx512dq")]] void weight_rows_512(const double* t, std::int64_t n, double dt,
-                                                const double* S, int J, double* W) {
+[[gnu::target("avx512f,avx512dq")]] void weight_rows_512(const double* t, std::int64_t n,
+                                                         double dt, const double* S, int J,
+                                                         double* W) {
   weight_rows<8>(t, n, dt, S, J, W);
 }
 #else

@@ -48,7 +48,8 @@ series_moments moments_of(std::span<const double> values) {
   const std::int64_t n = count_of(values);
   require_records(n);
   series_sums sums;
-  for (std::int64_t k = 1; k <= n; ++k) add_record(sums, k, values[static_cast<std::size_t>(k - 1)]);
+  for (std::int64_t k = 1; k <= n; ++k)
+    add_record(sums, k, values[static_cast<std::size_t>(k - 1)]);
   const double mean = sums.sum / n;
   const double var = series_variance(sums, n, mean);
   return {n, mean, var, std::sqrt(var / n), transient(sums.sum_kx, n, mean)};
