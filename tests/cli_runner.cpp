@@ -28,12 +28,6 @@ std::string temp_path(const char* tag) {
   return path;
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 void redirect(const char* path, int flags, int target) {
   const int fd = ::open(path, flags, 0600);
@@ -303,6 +297,13 @@ TEST_P(cli, output_matches) {
   EXPECT_EQ(as_printed_here(r.out), as_printed_here(c.out));
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.status, c.status);
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
 }
 
 }  // namespace quorv_test

@@ -75,6 +75,9 @@ cli_result run_quorv_streamed(const std::vector<std::string>& args, const stream
 cli_result run_quorv_until_read(const std::vector<std::string>& args, const char* stdin_path,
                                 unsigned long long bytes, resource_limit limit = {});
 
+// The whole content of the file at `path`, bytes as they are.
+std::string slurp(const std::string& path);
+
 // Runs another program of the build, as run_quorv runs quorv.
 cli_result run_program(const char* program, const std::vector<std::string>& args,
                        const std::string& input);

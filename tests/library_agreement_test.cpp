@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
@@ -113,12 +112,6 @@ std::string input_text(analysis kind, const columns& in) {
   return text;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 // The numbers of each line of an example file, read as the program's scan
 // reads plain decimals.
@@ -222,7 +215,7 @@ TEST_P(library_agrees, with_the_program_to_the_last_digit) {
     in = c.make();
     text = input_text(c.kind, in);
   } else {
-    text = read_file(std::string(QUORV_EXAMPLES) + "/" + c.example);
+    text = slurp(std::string(QUORV_EXAMPLES) + "/" + c.example);
     in = parse(text, pairs);
   }
   ASSERT_GE(in.first.size(), 2U);
