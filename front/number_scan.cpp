@@ -100,4 +100,11 @@ const char* scan_plain_line(const scan_format& format, const char* p, const char
   return *p == '\n' ? p + 1 : nullptr;
 }
 
+bool scan_whole_number(const std::string& text, double& value) {
+  if (text.empty() || is_scan_space(text[0])) return false;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%lf%n", &value, &used) != 1) return false;
+  return used == static_cast<int>(text.size());
+}
+
 }  // namespace quorv

@@ -2,6 +2,7 @@
 // formatted scan with "%lf" or "%lf %lf" reads it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quorv {
@@ -41,5 +42,10 @@ const char* scan_plain_line(const scan_format& format, const char* p, const char
 // match, kept for tests and benchmarks.
 void scan_record_plain(const scan_format& format, const char* line,
                        double& first, double& second);
+
+// True when `text` is one number and nothing else, as the C library's
+// "%lf" reads it (inf, nan and hexadecimal forms too), with no white space
+// before or after it; the number is then in `value`.
+bool scan_whole_number(const std::string& text, double& value);
 
 }  // namespace quorv

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "front/error.h"
 #include "front/options.h"
@@ -23,21 +25,37 @@ void finish_output() {
 }
 
 // Runs the letters of one argument; false once an action ends the run.
-bool run_letters(const char* letters, kernel form) {
+bool run_letters(const char* letters, const run_settings& settings) {
   for (const char* p = letters; *p != '\0'; ++p) {
     const option* entry = find_option(*p);
     if (entry == nullptr) error(msg_no_valid_choice);
-    entry->action(form);
+    entry->action(settings);
     check_output();
     if (entry->ends_run) return false;
   }
   return true;
 }
 
+// Runs --name or --name=value.
+void run_long_option(std::string_view argument, run_settings& settings) {
+  const std::size_t equals = argument.find('=');
+  const long_option* entry = find_long_option(argument.substr(0, equals));
+  if (entry == nullptr) error(msg_no_valid_choice);
+  std::optional<std::string_view> value;
+  if (equals != std::string_view::npos) value = argument.substr(equals + 1);
+  entry->action(settings, value);
+  check_output();
+}
+
 void walk_arguments(int argc, const char* const* argv, kernel form) {
+  run_settings settings{form, std::nullopt};
   for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] != '-') return;  // the first operand ends the walk
-    if (!run_letters(argv[i] + 1, form)) return;
+    const std::string_view argument = argv[i];
+    if (!argument.starts_with('-')) return;  // the first operand ends the walk
+    if (argument.starts_with("--"))
+      run_long_option(argument.substr(2), settings);
+    else if (!run_letters(argv[i] + 1, settings))
+      return;
   }
 }
 

@@ -20,13 +20,14 @@ void print_table(const uneven_summary& summary) {
 
 }  // namespace
 
-void iaverage(kernel form) {
+void iaverage(kernel form, std::optional<double> bin_width) {
   std::vector<double> t = new_column();
   std::vector<double> y = new_column();
   const int n = read_samples(two_numbers, t.data(), y.data(), [](int) {});
   // Times that decrease end the run here, before anything is printed.
   const uneven_summary summary =
-      summarize_uneven_series(form, std::span(t).subspan(1, n), std::span(y).subspan(1, n));
+      summarize_uneven_series(form, std::span(t).subspan(1, n), std::span(y).subspan(1, n),
+                              bin_width);
   print_table(summary);
   std::printf("# N: %d, Neff: %lf, corrected error: %lf, transient: %lf\n", n,
               summary.effective_points, summary.corrected_error, summary.transient);

@@ -81,9 +81,12 @@ std::vector<double> autocorrelation(kernel form, std::span<const double> values,
 }
 
 uneven_summary summarize_uneven_series(kernel form, std::span<const double> times,
-                                       std::span<const double> values) {
+                                       std::span<const double> values,
+                                       std::optional<double> bin_width) {
   if (times.size() != values.size())
     throw std::invalid_argument("summarize_uneven_series: times and values differ in length");
+  if (bin_width && !(*bin_width > 0 && std::isfinite(*bin_width)))
+    throw std::invalid_argument("summarize_uneven_series: bin_width must be positive and finite");
   const std::int64_t n = count_of(values);
   require_records(n);
   const timed_sums sums = sum_timed_records(times, values);
@@ -94,7 +97,9 @@ uneven_summary summarize_uneven_series(kernel form, std::span<const double> time
   result.count = n;
   result.mean = sums.sum / n;
   result.variance = sums.sum_squares / n - result.mean * result.mean;
-  const lag_bins bins = choose_lag_bins(times[times.size() - 1] - times[0], sums.dtmin);
+  const double span = times[times.size() - 1] - times[0];
+  const lag_bins bins = bin_width ? lag_bins_of_width(span, *bin_width)
+                                  : choose_lag_bins(span, sums.dtmin);
   result.bin_count = bins.count;
   result.bin_width = bins.width;
 
@@ -127,8 +132,9 @@ std::vector<double> autocorrelation(std::span<const double> values, std::int64_t
 }
 
 uneven_summary summarize_uneven_series(std::span<const double> times,
-                                       std::span<const double> values) {
-  return summarize_uneven_series(best_kernel(), times, values);
+                                       std::span<const double> values,
+                                       std::optional<double> bin_width) {
+  return summarize_uneven_series(best_kernel(), times, values, bin_width);
 }
 
 }  // namespace quorv

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -33,6 +34,7 @@ std::vector<double> autocorrelation(kernel form, std::span<const double> values,
                                     std::int64_t max_lag);
 
 uneven_summary summarize_uneven_series(kernel form, std::span<const double> times,
-                                       std::span<const double> values);
+                                       std::span<const double> values,
+                                       std::optional<double> bin_width);
 
 }  // namespace quorv

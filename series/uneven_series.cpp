@@ -14,14 +14,29 @@ void add_timed_record(timed_sums& sums, std::int64_t k, double t_before, double 
   if (k == 2 || (k > 2 && t - t_before < sums.dtmin)) sums.dtmin = t - t_before;
 }
 
-lag_bins choose_lag_bins(double span, double dtmin) {
+namespace {
+
+// K from the span and the smallest spacing; dt the narrower of `narrowest`
+// and span / K.
+lag_bins bins_for_spacing(double span, double dtmin, double narrowest) {
   const double q = span / (2 * dtmin);
   int K = MAX_BINS;  // also when q is not a number
   if (q < MAX_BINS) K = q > 0 ? static_cast<int>(q) : 0;
   // With K = 0 the quotient is infinite or not a number, as IEEE gives it.
   const double span_per_bin = span / K;
-  const double dt = span_per_bin > dtmin / 1.5 ? dtmin / 1.5 : span_per_bin;
+  const double dt = span_per_bin > narrowest ? narrowest : span_per_bin;
   return {K, dt};
+}
+
+}  // namespace
+
+lag_bins choose_lag_bins(double span, double dtmin) {
+  return bins_for_spacing(span, dtmin, dtmin / 1.5);
+}
+
+lag_bins lag_bins_of_width(double span, double width) {
+  // As if the smallest spacing were 1.5·width; dt is then the width itself.
+  return bins_for_spacing(span, 1.5 * width, width);
 }
 
 bin_sums smooth_bins(const bin_sums& A, const bin_counts& N, std::int64_t n, int K) {

@@ -39,6 +39,12 @@ struct lag_bins {
 // not a number). K is span / (2·dtmin) truncated and kept within 0 … 1000.
 lag_bins choose_lag_bins(double span, double dtmin);
 
+// The bins of a chosen width (positive and finite): K and dt as
+// choose_lag_bins gives them for a smallest spacing of 1.5·width, so that
+// K is the number of bins that fit in a third of the span (at most 1000),
+// and dt = width.
+lag_bins lag_bins_of_width(double span, double width);
+
 // Bins the pairs i < j closer than K·dt, in order of i, then j: A(b) +=
 // dy(i)·dy(j) / var and N(b) += 1 for b = floor(lag / dt), each row ending
 // at its first partner whose lag is not below K·dt (a lag that is not a

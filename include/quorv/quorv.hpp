@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -74,14 +75,18 @@ struct uneven_summary {
   double transient;               // least-squares slope of y(k) against k, per record
 };
 
-// The analysis of quorv -r. Each point's row of partners is walked only as
+// The analysis of quorv -r (quorv --bin-width=DT -r when bin_width is
+// given: lag bins of that width, K of them fitting in a third of the span,
+// at most 1000; without it dt is two thirds of the smallest spacing). Each point's row of partners is walked only as
 // far as the lags that count (K·dt for the bins, bin J for the weights), so
 // the cost follows the number of such close pairs: O(n²) at worst. Throws
 // quorv::data_error("not enough data") for n < 2 and
 // quorv::data_error("data not monotonous") when a time is smaller than the
-// one before it; std::invalid_argument when the spans differ in length.
+// one before it; std::invalid_argument when the spans differ in length or
+// bin_width is not a positive finite number.
 QUORV_API uneven_summary summarize_uneven_series(std::span<const double> times,
-                                                std::span<const double> values);
+                                                std::span<const double> values,
+                                                std::optional<double> bin_width = std::nullopt);
 
 // Forty equal bins from the smallest to the largest value.
 struct density_histogram {
