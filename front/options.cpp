@@ -10,6 +10,7 @@
 #include "front/number_scan.h"
 #include "histogram/histogram.h"
 #include "series/average.h"
+#include "series/gamma.h"
 #include "series/iaverage.h"
 
 namespace quorv {
@@ -33,8 +34,16 @@ void choose_lag_bin_width(run_settings& settings, std::optional<std::string_view
   settings.lag_bin_width = width;
 }
 
+// --gamma or --gamma=S: the Γ-method of the column, S a finite number ≥ 0.
+void run_gamma(run_settings& settings, std::optional<std::string_view> value) {
+  const double S = value ? option_number(value) : 1.5;
+  if (!(S >= 0 && std::isfinite(S))) error(msg_no_valid_choice);
+  gamma(settings.form, S);
+}
+
 constexpr long_option long_option_table[] = {
     {"bin-width", choose_lag_bin_width},
+    {"gamma", run_gamma},
 };
 
 }  // namespace

@@ -9,13 +9,21 @@ if(NOT status EQUAL 0)
 endif()
 
 set(span "std::span<double const, 18446744073709551615ul>")
+set(replicas "std::span<${span} const, 18446744073709551615ul>")
+set(observables "std::span<${replicas} const, 18446744073709551615ul>")
+set(function "std::function<double (${span})>")
+set(gradient "std::optional<${span} >")
 set(public
   "quorv::summarize_series(${span})"
   "quorv::autocorrelation(${span})"
   "quorv::autocorrelation(${span}, long)"
-  "quorv::summarize_uneven_series(${span}, ${span})"
+  "quorv::summarize_uneven_series(${span}, ${span}, std::optional<double>)"
   "quorv::plain_histogram(${span})"
   "quorv::weighted_histogram(${span}, ${span})"
+  "quorv::gamma_method(${span}, quorv::gamma_options)"
+  "quorv::gamma_method(${replicas}, quorv::gamma_options)"
+  "quorv::derived_gamma_method(${function} const&, ${observables}, quorv::gamma_options, ${gradient})"
+  "quorv::derived_gamma_method(${function} const&, ${replicas}, quorv::gamma_options, ${gradient})"
   "typeinfo for quorv::data_error"
   "typeinfo name for quorv::data_error"
   "vtable for quorv::data_error")

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <latch>
 #include <random>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -55,6 +56,41 @@ TEST(library_threads, eight_threads_at_once_give_the_single_threaded_summaries) 
   for (std::size_t i = 0; i < thread_count; ++i)
     EXPECT_EQ(bits_of(at_once[i]), bits_of(quorv::summarize_series(series[i]))) << "thread " << i;
   EXPECT_EQ(bits_of(at_once[0]), bits_of(at_once[thread_count - 1]));
+}
+
+}  // namespace
+
+namespace {
+
+// The Γ-method from eight threads at once, replicas and a derived quantity
+// whose f each thread calls on its own.
+TEST(library_threads, eight_threads_at_once_give_the_single_threaded_gamma_method) {
+  const std::vector<double> a = ar1(11, 40000, 0.9), b = ar1(12, 30000, 0.9);
+  const std::vector<std::span<const double>> replicas = {a, b};
+  const std::vector<quorv::replica_spans> observables = {replicas, replicas};
+  const quorv::derived_function ratio = [](std::span<const double> m) { return m[0] / (m[1] + 5); };
+  const auto figures = [&](int i) {
+    const quorv::gamma_result r = i % 2 == 0 ? quorv::gamma_method(quorv::replica_spans(replicas))
+                                             : quorv::derived_gamma_method(ratio, observables);
+    std::vector<std::uint64_t> bits = {std::bit_cast<std::uint64_t>(r.value),
+                                       std::bit_cast<std::uint64_t>(r.error),
+                                       std::bit_cast<std::uint64_t>(r.correlation_time),
+                                       std::bit_cast<std::uint64_t>(r.q_value),
+                                       static_cast<std::uint64_t>(r.window)};
+    for (const double v : r.autocorrelation) bits.push_back(std::bit_cast<std::uint64_t>(v));
+    return bits;
+  };
+  std::vector<std::vector<std::uint64_t>> at_once(thread_count);
+  std::latch start(thread_count);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < thread_count; ++i)
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      at_once[static_cast<std::size_t>(i)] = figures(i);
+    });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < thread_count; ++i)
+    EXPECT_EQ(at_once[static_cast<std::size_t>(i)], figures(i)) << "thread " << i;
 }
 
 }  // namespace

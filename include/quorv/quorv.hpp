@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -106,5 +107,77 @@ QUORV_API density_histogram plain_histogram(std::span<const double> values);
 // the spans differ in length.
 QUORV_API density_histogram weighted_histogram(std::span<const double> values,
                                                std::span<const double> errors);
+
+// Wolff's Γ-method (U. Wolff, "Monte Carlo errors with less errors",
+// Comput. Phys. Commun. 156 (2004) 143–153): the error of a mean, or of a
+// function of several means, from R ≥ 1 replicas r of lengths N_r ≥ 2,
+// N = Σ N_r, with an automatic summation window W, the error of the error
+// and the error of the correlation time.
+//
+// δ_i^r = Σ_α f_α·(a_α,i^r − ā_α) are the deviations from the means ā
+// projected on the gradient f_α of F = f(a_1 … a_p) (1 for one observable);
+// Γ(t) = Σ_r Σ_{i=1}^{N_r − t} δ_i^r·δ_{i+t}^r / (N − R·t), t = 0 … W_max,
+// W_max = min N_r / 2 rounded down. The window is the first W = 1 … W_max
+// whose τ_int(W) = (Γ(0) + 2·Σ_{t=1}^{W} Γ(t)) / (2·Γ(0)) is at most 1/2, or
+// whose g(W) = exp(−W/τ_W) − τ_W/sqrt(W·N) is negative, with
+// τ_W = S / ln((2·τ_int(W) + 1)/(2·τ_int(W) − 1)); none up to W_max: W_max,
+// and window_found is false. Then C = Γ(0) + 2·Σ_{t=1}^{W} Γ(t), every Γ(t)
+// gains C/N (the bias of the means) and C is formed again from them.
+struct gamma_result {
+  double value;                    // f(ā); for R ≥ 2 (R·f(ā) − F̄_b)/(R − 1), F̄_b = Σ_r N_r·f(ā^r) / N
+  double error;                    // σ = sqrt(C / N)
+  double error_of_error;           // σ·sqrt((W + 1/2) / N)
+  double correlation_time;         // τ = C / Γ(0) = 1 + 2·Σ_{t=1}^{W} ρ(t): twice Wolff's τ_int
+  double correlation_time_error;   // 2·τ·sqrt((W + 1/2 − τ/2) / N)
+  std::int64_t window;             // W
+  bool window_found;               // false when the search reached W_max without a window
+  bool long_enough;                // N ≥ 50·τ
+  std::int64_t count;              // N
+  std::int64_t replicas;           // R
+  double q_value;                  // R ≥ 2: 1 − P((R − 1)/2, χ²/2), χ² = Σ_r N_r·(f(ā^r) − F̄_b)² / C; R = 1: NaN
+  std::vector<double> autocorrelation;  // ρ(t) = Γ(t)/Γ(0) of the corrected Γ, t = 0 … W
+};
+
+struct gamma_options {
+  double S = 1.5;                     // the ratio of window to τ_W; 0 gives W = 0
+  std::optional<std::int64_t> window;  // a window W of the caller's, 0 … W_max: no search
+};
+
+// Replica r of one observable is element r: runs of one simulation, of
+// lengths that may differ.
+using replica_spans = std::span<const std::span<const double>>;
+
+// F = f(means): f gets the p means in the order of the observables.
+using derived_function = std::function<double(std::span<const double>)>;
+
+// One chain (R = 1). A series with Γ(0) = 0 (constant) gives error 0, τ = 1
+// and W = 0; when Γ(0) is not a finite number (a value that is not, or
+// deviations whose squares overflow), every figure but the value is NaN and
+// W = 0. Costs O(N·(W + block)), the lags being summed a block at a time
+// (128 with AVX-512) only until the window is found; works in N more
+// doubles. Throws quorv::data_error("not enough data") for N < 2,
+// std::invalid_argument for S < 0 or not finite and for a window outside
+// 0 … W_max.
+QUORV_API gamma_result gamma_method(std::span<const double> values, gamma_options options = {});
+
+// Replicas of one observable. Throws std::invalid_argument also for no
+// replica and for a replica of fewer than 2 values.
+QUORV_API gamma_result gamma_method(replica_spans replicas, gamma_options options = {});
+
+// A derived quantity F = f(ā_1 … ā_p) of p observables, each given as its
+// replicas (observables[α][r]; every observable with the same replica
+// lengths), or, in the second form, as one chain each. f is called on this
+// thread, for f(ā), for the numerical gradient (when none is given: central
+// differences with the step h_α = sqrt(Γ_αα(0)/N)/2, Γ_αα(0) the variance
+// of a_α with divisor N; h_α = 0 gives f_α = 0) and for each replica's
+// f(ā^r). Throws std::invalid_argument also for an empty f, no observable,
+// observables of different shapes and a gradient of other than p values;
+// what f throws passes through.
+QUORV_API gamma_result derived_gamma_method(
+    const derived_function& f, std::span<const replica_spans> observables,
+    gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt);
+QUORV_API gamma_result derived_gamma_method(
+    const derived_function& f, std::span<const std::span<const double>> columns,
+    gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt);
 
 }  // namespace quorv
