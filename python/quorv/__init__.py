@@ -19,6 +19,13 @@ DESCRIPTION
     - plain_histogram(values) and weighted_histogram(values, errors):
       forty-bin density histograms, plain or weighted by the inverse square
       of each value's error (quorv -i and -w).
+    - gamma_method(values, S=1.5, window=None) and
+      derived_gamma_method(f, observables, S=1.5, window=None,
+      gradient=None): Wolff's Gamma-method, the error of a mean or of a
+      function of several means (a ratio, a cumulant) over one chain or
+      several replicas, with an automatic window, the error of the error,
+      the correlation time with its error, and a verdict on whether to
+      trust them (quorv --gamma for one chain).
 
     Every figure is the direct evaluation of its formula in IEEE 754 double
     precision, in a fixed order, so the same values give the same bits on
@@ -87,6 +94,9 @@ from quorv._quorv import (
     __version__,
     autocorrelation,
     density_histogram,
+    derived_gamma_method,
+    gamma_method,
+    gamma_result,
     plain_histogram,
     series_summary,
     summarize_series,
@@ -101,7 +111,10 @@ __all__ = [
     "summarize_uneven_series",
     "plain_histogram",
     "weighted_histogram",
+    "gamma_method",
+    "derived_gamma_method",
     "series_summary",
     "uneven_summary",
     "density_histogram",
+    "gamma_result",
 ]

@@ -1,0 +1,11 @@
+// The Γ-method functions of the Python module and their result type.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+namespace quorv_python {
+
+// Adds gamma_method, derived_gamma_method and gamma_result to the module.
+void bind_gamma(pybind11::module_& m);
+
+}  // namespace quorv_python

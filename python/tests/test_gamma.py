@@ -1,0 +1,285 @@
+# quorv.gamma_method and derived_gamma_method against the same formulas written with numpy's FFT, scipy's incomplete gamma function and the program; their forms of input, results and errors.
+import math
+import subprocess
+import threading
+
+import numpy as np
+import pytest
+from conftest import EXAMPLES, same_bits
+from scipy import signal, special
+
+import quorv
+
+FIELDS = ["value", "error", "error_of_error", "correlation_time", "correlation_time_error",
+          "window", "window_found", "long_enough", "count", "replicas", "q_value"]
+
+
+def figures(r):
+    return [getattr(r, name) for name in FIELDS] + list(r.autocorrelation)
+
+
+def ar1(seed, n, rho, offset=0.0):
+    rng = np.random.default_rng(seed)
+    scale = math.sqrt(1 - rho * rho)
+    noise = rng.standard_normal(n)
+    noise[0] /= scale
+    return offset + signal.lfilter([scale], [1.0, -rho], noise)
+
+
+def fft_gamma_method(f, observables, S=1.5, gradient=None):
+    """The Gamma-method as its definition reads, Gamma(t) from each replica's FFT."""
+    replicas = [[np.asarray(r, float) for r in obs] for obs in observables]
+    lengths = np.array([len(r) for r in replicas[0]])
+    N, R = lengths.sum(), len(lengths)
+    w_max = lengths.min() // 2
+    abar = np.array([np.concatenate(obs).mean() for obs in replicas])
+    abar_r = np.array([[r.mean() for r in obs] for obs in replicas]).T
+    if gradient is None:
+        gradient = np.zeros(len(abar))
+        for a, obs in enumerate(replicas):
+            h = math.sqrt(np.mean((np.concatenate(obs) - abar[a]) ** 2) / N) / 2
+            if h:
+                e = np.eye(len(abar))[a] * h
+                gradient[a] = (f(abar + e) - f(abar - e)) / (2 * h)
+    gamma = np.zeros(w_max + 1)
+    for r in range(R):
+        d = sum(g * (obs[r] - m) for g, obs, m in zip(gradient, replicas, abar))
+        size = 1 << (2 * len(d)).bit_length()
+        spectrum = np.fft.rfft(d, size)
+        gamma += np.fft.irfft(spectrum * spectrum.conj(), size)[: w_max + 1]
+    gamma /= N - R * np.arange(w_max + 1)
+    tau_int = (gamma[0] + 2 * np.cumsum(gamma[1:])) / (2 * gamma[0])
+    W, found = w_max, False
+    for w in range(1, w_max + 1):
+        t = tau_int[w - 1]
+        if t <= 0.5:
+            W, found = w, True
+            break
+        tau_w = S / math.log((2 * t + 1) / (2 * t - 1))
+        if math.exp(-w / tau_w) - tau_w / math.sqrt(w * N) < 0:
+            W, found = w, True
+            break
+    gamma = gamma[: W + 1]
+    gamma = gamma + (gamma[0] + 2 * gamma[1:].sum()) / N
+    C = gamma[0] + 2 * gamma[1:].sum()
+    tau = C / gamma[0]
+    value = f(abar)
+    q = math.nan
+    if R >= 2:
+        f_r = np.array([f(m) for m in abar_r])
+        Fb = (lengths * f_r).sum() / N
+        value = (R * value - Fb) / (R - 1)
+        q = special.gammaincc((R - 1) / 2, (lengths * (f_r - Fb) ** 2).sum() / C / 2)
+    sigma = math.sqrt(C / N)
+    return dict(value=value, error=sigma, error_of_error=sigma * math.sqrt((W + 0.5) / N),
+                correlation_time=tau, correlation_time_error=2 * tau * math.sqrt((W + 0.5 - tau / 2) / N),
+                window=W, window_found=found, long_enough=N >= 50 * tau, count=N, replicas=R,
+                q_value=q, autocorrelation=gamma / gamma[0])
+
+
+def assert_matches(result, expected, rel=1e-9):
+    for name in FIELDS + ["autocorrelation"]:
+        got, want = getattr(result, name), expected[name]
+        if name in ("window", "window_found", "long_enough", "count", "replicas"):
+            assert got == want, name
+        elif name == "q_value" and math.isnan(want):
+            assert math.isnan(got)
+        else:
+            assert got == pytest.approx(want, rel=rel, abs=1e-13), name
+
+
+def identity(m):
+    return m[0]
+
+
+CASES = {
+    "one chain": [ar1(1, 20000, 0.9, 3.0)],
+    "rho 0.99": [ar1(2, 50000, 0.99)],
+    "replicas of one length": [np.stack([ar1(3, 4000, 0.8), ar1(4, 4000, 0.8)])],
+    "replicas of different lengths": [[ar1(5, 3000, 0.9), ar1(6, 1200, 0.9), ar1(7, 5000, 0.9)]],
+}
+
+
+@pytest.mark.parametrize("case", CASES)
+def test_one_observable_against_the_fft_formulas(case):
+    (values,) = CASES[case]
+    replicas = list(values) if isinstance(values, list) or values.ndim == 2 else [values]
+    assert_matches(quorv.gamma_method(values), fft_gamma_method(identity, [replicas], gradient=[1.0]))
+
+
+@pytest.mark.parametrize("S", [0.5, 1.0, 3.0])
+def test_S_against_the_fft_formulas(S):
+    x = ar1(8, 8000, 0.9)
+    assert_matches(quorv.gamma_method(x, S=S), fft_gamma_method(identity, [[x]], S=S, gradient=[1.0]))
+
+
+def test_a_ratio_of_correlated_means_against_the_fft_formulas():
+    a = [ar1(9, 6000, 0.9, 2.0), ar1(10, 4000, 0.9, 2.0)]
+    b = [0.5 * x + ar1(11 + k, len(x), 0.5, 3.0) for k, x in enumerate(a)]
+    ratio = lambda m: m[0] / m[1]  # noqa: E731
+    assert_matches(quorv.derived_gamma_method(ratio, [a, b]), fft_gamma_method(ratio, [a, b]))
+    gradient = [0.3, -0.2]
+    assert_matches(quorv.derived_gamma_method(ratio, [a, b], gradient=gradient),
+                   fft_gamma_method(ratio, [a, b], gradient=gradient))
+
+
+def test_q_value_is_scipys_upper_incomplete_gamma():
+    rng = np.random.default_rng(12)
+    for R in (2, 3, 7, 40):
+        replicas = [ar1(100 + r, 500, 0.5, offset=rng.normal(0, 0.05)) for r in range(R)]
+        r = quorv.gamma_method(replicas)
+        lengths = np.array([len(x) for x in replicas])
+        means = np.array([x.mean() for x in replicas])
+        Fb = (lengths * means).sum() / lengths.sum()
+        C = r.error ** 2 * lengths.sum()
+        chi2 = (lengths * (means - Fb) ** 2).sum() / C
+        assert r.q_value == pytest.approx(special.gammaincc((R - 1) / 2, chi2 / 2), rel=1e-12)
+
+
+def test_the_forms_of_the_same_replicas_give_the_same_bits():
+    x = ar1(13, 3000, 0.9)
+    rows = x.reshape(3, 1000)
+    two_d = figures(quorv.gamma_method(rows))
+    for form in ([r for r in rows], [r.tolist() for r in rows], tuple(rows), rows.astype(">f8"),
+                 np.asfortranarray(rows)):
+        assert same_bits(figures(quorv.gamma_method(form)), two_d)
+    one = figures(quorv.gamma_method(x))
+    for form in (x.tolist(), x[::-1].copy()[::-1], np.repeat(x, 2)[::2], [x]):
+        assert same_bits(figures(quorv.gamma_method(form)), one)
+
+
+def test_f_called_from_the_library_gives_its_bits():
+    a = [ar1(14, 2000, 0.7), ar1(15, 2500, 0.7)]
+    assert same_bits(figures(quorv.derived_gamma_method(identity, [a], gradient=[1.0])),
+                     figures(quorv.gamma_method(a)))
+    calls = []
+    quorv.derived_gamma_method(lambda m: calls.append(m.copy()) or m[0] * m[1], [a, a])
+    assert len(calls) == 1 + 2 * 2 + 2  # f(abar), the gradient, each replica
+    assert all(isinstance(m, np.ndarray) and m.dtype == np.float64 and m.shape == (2,) for m in calls)
+
+
+def test_the_program_prints_the_figures_of_the_module(program):
+    x = np.loadtxt(EXAMPLES / "ar1_rho09.txt")
+    r = quorv.gamma_method(x)
+    line = "value: %.8g  error: %.8g +- %.2g  tau: %.8g +- %.2g  window: %d  N/tau: %.4g  verdict: ok\n" % (
+        r.value, r.error, r.error_of_error, r.correlation_time, r.correlation_time_error,
+        r.window, r.count / r.correlation_time)
+    done = subprocess.run([program, "--gamma"], input=(EXAMPLES / "ar1_rho09.txt").read_text(),
+                          capture_output=True, text=True)
+    assert (done.stdout, done.stderr, done.returncode) == (line, "", 0)
+
+
+def test_known_cases_and_verdicts():
+    constant = quorv.gamma_method(np.full(100, 2.5))
+    assert (constant.value, constant.error, constant.correlation_time, constant.window) == (2.5, 0.0, 1.0, 0)
+    assert list(constant.autocorrelation) == [1.0]
+    alternating = quorv.gamma_method(np.tile([1.0, -1.0], 50))
+    assert alternating.window == 1 and math.isnan(alternating.error)
+    ramps = quorv.gamma_method(np.tile(np.arange(1.0, 21.0), (10, 1)))
+    assert (ramps.window, ramps.window_found, ramps.long_enough) == (10, False, False)
+    short = quorv.gamma_method(ar1(16, 400, 0.9))
+    assert short.window_found and not short.long_enough
+    with_nan = quorv.gamma_method([1.0, 2.0, math.nan, 4.0])
+    assert all(math.isnan(v) for v in (with_nan.value, with_nan.error, with_nan.correlation_time))
+    assert not with_nan.window_found
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: quorv.gamma_method([[1.0, 2.0], [3.0]]),
+        lambda: quorv.gamma_method([[1.0, 2.0], []]),
+        lambda: quorv.gamma_method(np.ones((0, 5))),
+        lambda: quorv.gamma_method(np.ones((2, 3, 4))),
+        lambda: quorv.gamma_method([np.ones((2, 2)), np.ones((2, 2))]),
+        lambda: quorv.gamma_method(np.arange(10.0), S=-1),
+        lambda: quorv.gamma_method(np.arange(10.0), S=math.inf),
+        lambda: quorv.gamma_method(np.arange(10.0), window=6),
+        lambda: quorv.gamma_method(np.arange(10.0), window=-1),
+        lambda: quorv.derived_gamma_method(identity, [np.arange(10.0), np.arange(9.0)]),
+        lambda: quorv.derived_gamma_method(identity, [np.ones((2, 5)), np.ones(10)]),
+        lambda: quorv.derived_gamma_method(identity, []),
+        lambda: quorv.derived_gamma_method(identity, [np.arange(10.0)], gradient=[1.0, 2.0]),
+        lambda: quorv.derived_gamma_method(identity, [np.arange(10.0)], gradient=[[1.0]]),
+    ],
+    ids=["replica of one value", "empty replica", "no replica", "3-d", "2-d replica",
+         "S negative", "S infinite", "window past W_max", "window negative", "lengths differ",
+         "shapes differ", "no observable", "gradient too long", "gradient 2-d"],
+)
+def test_mistakes_are_value_errors(call):
+    with pytest.raises(ValueError):
+        call()
+
+
+@pytest.mark.parametrize("values", [[], [1.0]])
+def test_one_chain_of_fewer_than_two_values_is_not_enough_data(values):
+    with pytest.raises(ValueError, match="^not enough data$"):
+        quorv.gamma_method(values)
+    with pytest.raises(ValueError, match="^not enough data$"):
+        quorv.derived_gamma_method(identity, [values, values])
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: quorv.gamma_method(None),
+        lambda: quorv.gamma_method(["1.0", "2.0"]),
+        lambda: quorv.gamma_method(np.ones(5) * 1j),
+        lambda: quorv.gamma_method([object(), object()]),
+        lambda: quorv.gamma_method(np.arange(10.0), S="1.5"),
+        lambda: quorv.gamma_method(np.arange(10.0), window=2.5),
+        lambda: quorv.derived_gamma_method("f", [np.arange(10.0)]),
+        lambda: quorv.derived_gamma_method(identity, np.arange(10.0)[0]),
+        lambda: quorv.derived_gamma_method(lambda m: "1", [np.arange(10.0)]),
+        lambda: quorv.derived_gamma_method(lambda m: 1j, [np.arange(10.0)]),
+        lambda: quorv.derived_gamma_method(lambda m: None, [np.arange(10.0)]),
+        lambda: quorv.derived_gamma_method(identity, [np.arange(10.0)], gradient=["1"]),
+    ],
+    ids=["None", "strings", "complex", "objects", "S text", "window float", "f not callable",
+         "observables a number", "f gives text", "f gives complex", "f gives None", "gradient text"],
+)
+def test_what_is_not_a_real_number_is_a_type_error(call):
+    with pytest.raises(TypeError):
+        call()
+
+
+def test_what_f_raises_passes_through():
+    def failing(m):
+        raise ZeroDivisionError("f failed")
+
+    with pytest.raises(ZeroDivisionError, match="f failed"):
+        quorv.derived_gamma_method(failing, [np.arange(10.0), np.arange(10.0)])
+
+
+def test_results_are_read_only_with_a_repr_and_documentation():
+    r = quorv.gamma_method(ar1(17, 1000, 0.5))
+    with pytest.raises(AttributeError):
+        r.error = 0.0
+    assert isinstance(r.autocorrelation, np.ndarray) and not r.autocorrelation.flags.writeable
+    with pytest.raises(ValueError):
+        r.autocorrelation[0] = 2.0
+    assert len(r.autocorrelation) == r.window + 1 and r.autocorrelation[0] == 1.0
+    text = repr(r)
+    assert text.startswith("gamma_result(value=") and all(f"{name}=" in text for name in FIELDS + ["autocorrelation"])
+    assert quorv.gamma_result.__module__ == "quorv"
+    properties = [v for k, v in vars(quorv.gamma_result).items() if isinstance(v, property)]
+    assert len(properties) == len(FIELDS) + 1 and all(p.__doc__ for p in properties)
+    for function in (quorv.gamma_method, quorv.derived_gamma_method):
+        assert "Wolff" in function.__doc__ and "Raises" in function.__doc__
+
+
+def test_calls_from_many_threads_with_python_functions_give_the_single_thread_results():
+    a = [ar1(18, 30000, 0.9, 4.0), ar1(19, 20000, 0.9, 4.0)]
+    ratio = lambda m: m[0] / (m[1] + 1)  # noqa: E731
+    expected = [figures(quorv.gamma_method(a)), figures(quorv.derived_gamma_method(ratio, [a, a]))]
+    results = [None] * 8
+
+    def work(slot):
+        results[slot] = figures(quorv.gamma_method(a) if slot % 2 == 0 else quorv.derived_gamma_method(ratio, [a, a]))
+
+    threads = [threading.Thread(target=work, args=(slot,)) for slot in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert all(same_bits(results[slot], expected[slot % 2]) for slot in range(8))
