@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -76,12 +77,12 @@ struct observable_means {
 };
 
 observable_means means_of(replica_spans replicas, std::int64_t total) {
-  observable_means means;
+  observable_means means{std::vector<double>(replicas.size()), 0};
   double sum_of_all = 0;
-  for (const std::span<const double> replica : replicas) {
+  for (std::size_t r = 0; r < replicas.size(); ++r) {
     double sum = 0;
-    for (const double v : replica) sum += v;
-    means.of_replica.push_back(sum / length_of(replica));
+    for (const double v : replicas[r]) sum += v;
+    means.of_replica[r] = sum / length_of(replicas[r]);
     sum_of_all += sum;
   }
   means.overall = sum_of_all / total;
@@ -118,44 +119,74 @@ std::vector<double> numerical_gradient(const derived_function& f,
   return gradient;
 }
 
-// δ_i^r of every replica, one replica after another.
-std::vector<double> projected_deviations(std::span<const replica_spans> observables,
-                                         std::span<const double> gradient,
-                                         const std::vector<double>& means,
-                                         const replica_layout& layout) {
-  std::vector<double> d(static_cast<std::size_t>(layout.total));
-  std::size_t offset = 0;
-  for (std::size_t r = 0; r < layout.lengths.size(); ++r) {
-    double* const out = d.data() + offset;
-    const std::span<const double> first = observables[0][r];
-    for (std::size_t i = 0; i < first.size(); ++i) out[i] = gradient[0] * (first[i] - means[0]);
-    for (std::size_t alpha = 1; alpha < observables.size(); ++alpha) {
-      const std::span<const double> a = observables[alpha][r];
-      for (std::size_t i = 0; i < a.size(); ++i)
-        out[i] += gradient[alpha] * (a[i] - means[alpha]);
-    }
-    offset += first.size();
+// out[i] = f_α·(a[i] − ā_α) for the first observable, out[i] + f_α·(a[i] − ā_α)
+// for the others.
+void add_projection(double* out, std::span<const double> a, double f_alpha, double mean,
+                    bool first) {
+  if (first) {
+    for (std::size_t i = 0; i < a.size(); ++i) out[i] = f_alpha * (a[i] - mean);
+  } else {
+    for (std::size_t i = 0; i < a.size(); ++i) out[i] += f_alpha * (a[i] - mean);
   }
-  return d;
+}
+
+// The same for the last observable, giving Σ out[i]² in i as well: the
+// deviations are written and squared in one pass.
+double add_last_projection(double* out, std::span<const double> a, double f_alpha, double mean,
+                           bool first) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double d = first ? f_alpha * (a[i] - mean) : out[i] + f_alpha * (a[i] - mean);
+    out[i] = d;
+    sum += d * d;
+  }
+  return sum;
+}
+
+// δ_i^r of every replica, one replica after another, and Γ(0).
+struct projected_deviations {
+  std::unique_ptr<double[]> d;  // N values, not set before they are written
+  double gamma0 = 0;
+};
+
+projected_deviations project(std::span<const replica_spans> observables,
+                             std::span<const double> gradient, const std::vector<double>& means,
+                             const replica_layout& layout) {
+  projected_deviations result{std::make_unique_for_overwrite<double[]>(
+                                  static_cast<std::size_t>(layout.total)),
+                              0};
+  double* out = result.d.get();
+  const std::size_t last = observables.size() - 1;
+  double sum_of_all = 0;
+  for (std::size_t r = 0; r < layout.lengths.size(); ++r) {
+    for (std::size_t alpha = 0; alpha < last; ++alpha)
+      add_projection(out, observables[alpha][r], gradient[alpha], means[alpha], alpha == 0);
+    sum_of_all +=
+        add_last_projection(out, observables[last][r], gradient[last], means[last], last == 0);
+    out += observables[0][r].size();
+  }
+  result.gamma0 = sum_of_all / static_cast<double>(layout.total);
+  return result;
 }
 
 // Γ(0), Γ(1), … of the deviations, summed a block of lags at a time on
 // demand: each replica's lag sums from series/autocorrelation.h, the
-// replicas' sums of a lag added in replica order.
+// replicas' sums of a lag added in replica order. A block is half as wide
+// as the lag sums' own (64 lags at 512 bits), which costs about as much
+// per lag and stops short windows sooner: at n = 10^6, rho = 0.5 (W = 17)
+// a whole run takes 6 ms instead of 11, at rho = 0.9 (W = 93) and 0.99 the
+// same as with full blocks.
 class gamma_function {
  public:
-  gamma_function(kernel form, const std::vector<double>& d, const replica_layout& layout)
-      : layout_(layout), block_(lag_block(form)) {
-    const double* start = d.data();
-    double sum_of_all = 0;
+  gamma_function(kernel form, const projected_deviations& deviations,
+                 const replica_layout& layout)
+      : layout_(layout), block_(std::max<std::int64_t>(1, lag_block(form) / 2)) {
+    const double* start = deviations.d.get();
     for (const std::int64_t n : layout.lengths) {
       series_.emplace_back(form, start, n);
-      double sum = 0;
-      for (std::int64_t i = 0; i < n; ++i) sum += start[i] * start[i];
-      sum_of_all += sum;
       start += n;
     }
-    gamma_.push_back(sum_of_all / layout.total);
+    gamma_.push_back(deviations.gamma0);
   }
 
   // Γ(t), summing the block that holds t first if need be (t ≤ W_max).
@@ -441,8 +472,8 @@ gamma_result gamma_analysis(kernel form, std::span<const replica_spans> observab
   const std::vector<double> gradient = gradient_of(quantity, observables, overall, layout.total);
   if (layout.replicas() >= 2) add_replica_values(values, quantity, means, layout);
 
-  const std::vector<double> d = projected_deviations(observables, gradient, overall, layout);
-  gamma_function gamma(form, d, layout);
+  const projected_deviations deviations = project(observables, gradient, overall, layout);
+  gamma_function gamma(form, deviations, layout);
   const double gamma0 = gamma.at(0);
   if (!std::isfinite(gamma0)) return undefined_figures(values, layout);
   if (gamma0 == 0) return constant_figures(values, layout);

@@ -44,7 +44,7 @@ struct derived_quantity {
 
 // The Γ-method on observables[α][r], replica r of observable α (every
 // observable with the same replica lengths), the lags summed in `form`: a
-// block of lag_block(form) lags at a time, stopped after the block in which
+// block of lag_block(form)/2 lags at a time, stopped after the block in which
 // the window is found. Throws std::invalid_argument for no observable, no
 // replica, a replica of fewer than 2 values, observables whose replicas
 // differ in number or length, a gradient of other than p values, S < 0 or

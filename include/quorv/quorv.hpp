@@ -154,7 +154,7 @@ using derived_function = std::function<double(std::span<const double>)>;
 // and W = 0; when Γ(0) is not a finite number (a value that is not, or
 // deviations whose squares overflow), every figure but the value is NaN and
 // W = 0. Costs O(N·(W + block)), the lags being summed a block at a time
-// (128 with AVX-512) only until the window is found; works in N more
+// (64 with AVX-512) only until the window is found; works in N more
 // doubles. Throws quorv::data_error("not enough data") for N < 2,
 // std::invalid_argument for S < 0 or not finite and for a window outside
 // 0 … W_max.
