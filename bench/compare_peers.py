@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""quorv's correlation time and corrected error against the estimators Python users reach for.
+"""quorv's correlation time and corrected error, and its Gamma-method, against the estimators Python users reach for.
 
 On AR(1) series x(k) = rho*x(k-1) + sqrt(1 - rho^2)*e(k), whose exact
 correlation time is (1 + rho)/(1 - rho), it runs on the same arrays:
@@ -7,6 +7,10 @@ correlation time is (1 + rho)/(1 - rho), it runs on the same arrays:
   quorv     quorv.summarize_series: tau = 1 + 2*(c(1) + ... + c(L)) over the
             leading positive run of the bias-corrected c(i), lags up to n/3;
             error bar: its corrected_error, sqrt(tau)*sqrt(var/(n - 1)).
+  gamma     quorv.gamma_method: Wolff's Gamma-method, the automatic window
+            with S = 1.5 and the bias correction; tau = C/Gamma(0) (twice
+            Wolff's tau_int), error bar sqrt(C/N); it also reports the error
+            of tau, which the scatter table holds against the observed one.
   pymbar    pymbar.timeseries statistical inefficiency (direct sums, not the
             FFT): g = 1 + 2*sum (1 - t/n)*C(t), stopped at the first C(t) <= 0
             after t = 3. g is already tau in quorv's convention (pymbar's own
@@ -21,20 +25,38 @@ correlation time is (1 + rho)/(1 - rho), it runs on the same arrays:
             below the 99 % quantile of chi^2 with d - j degrees of freedom).
             Its error bar is sqrt(s_j/n_j); tau = n*s_j/(n_j*s_0), s the
             variance (divisor n_k) of the n_k block means at a level.
+  LND       the standard blocking of Lee, Needs and Drummond's criterion
+            (R. M. Lee et al., Phys. Rev. E 83, 066706 (2011), as pyblock
+            implements it): the same block means, the standard error at
+            block length B = 2^j being sigma_j = sqrt(s_j/(n_j - 1)) (s_j
+            with divisor n_j), and the level the smallest j with
+            B^3 > 2*n*(sigma_j/sigma_0)^4 (the highest level when none is);
+            error bar sigma_j, tau = (sigma_j/sigma_0)^2.
 
-Three tables, printed as Markdown: the time per call, in-process after a
-first call, of each estimator on one array for each rho and n (and quorv's
-speed-up); over R replicas (200 by default) each estimator's mean tau against
-the exact one (with the standard error of that mean), its scatter (the
-standard deviation of tau over the replicas), and the share of replicas whose error bar covers
-the true mean 0 (68.3 % for an exact one-sigma bar of a Gaussian mean); the
-cost of importing quorv beside numpy.
+The timing also has pymbar's FFT form (statisticalInefficiency(x,
+fft=True)) beside its direct default; its tau is the direct one's to
+rounding, so the accuracy tables leave it out.
+
+Four tables, printed as Markdown: the time per call of each estimator on
+one array for each rho and n, the estimators called in turns (one call of
+each per round, the median of the rounds), so that neither the host's load
+nor the allocator's state favours one of them: called back to back, a
+function whose temporaries are large may find them returned to the system
+and fault them in again on every call; over R replicas (200 by default)
+each estimator's mean tau against the exact one (with the standard error of
+that mean), its scatter (the standard deviation of tau over the replicas),
+its root-mean-square error, and the share of replicas whose error bar
+covers the true mean 0 (68.3 % for an exact one-sigma bar of a Gaussian
+mean); the Gamma-method's mean error of tau against the observed scatter,
+with the share of replicas its verdict passes; the cost of importing quorv
+beside numpy.
 
 Usage: python3 bench/compare_peers.py [--replicas R] [--workers W] [--quick]
 quorv must be importable (pip install it, or PYTHONPATH=build/python).
 """
 import argparse
 import importlib.metadata
+import inspect
 import logging
 import math
 import multiprocessing
@@ -105,9 +127,31 @@ def with_error_bar(x, tau):
     return tau, math.sqrt(tau * x.var(ddof=1) / len(x))
 
 
+def lee_needs_drummond(x):
+    """(tau, error of the mean) from blocking at the level of Lee, Needs and Drummond's criterion."""
+    n = len(x)
+    errors = []
+    blocks = x
+    while len(blocks) >= 2:
+        errors.append(math.sqrt(blocks.var() / (len(blocks) - 1)))
+        even = blocks[: len(blocks) // 2 * 2]
+        blocks = 0.5 * (even[0::2] + even[1::2])
+    chosen = len(errors) - 1
+    for j, error in enumerate(errors):
+        if 2.0 ** (3 * j) > 2 * n * (error / errors[0]) ** 4:
+            chosen = j
+            break
+    return (errors[chosen] / errors[0]) ** 2, errors[chosen]
+
+
 def quorv_estimate(x):
     s = quorv.summarize_series(x)
     return s.correlation_time, s.corrected_error
+
+
+def gamma_estimate(x):
+    r = quorv.gamma_method(x)
+    return r.correlation_time, r.error, r.correlation_time_error, r.window_found and r.long_enough
 
 
 def emcee_estimate(x):
@@ -118,50 +162,67 @@ def emcee_estimate(x):
 
 ESTIMATORS = {
     "quorv": quorv_estimate,
+    "gamma": gamma_estimate,
     "pymbar": lambda x: with_error_bar(x, float(statistical_inefficiency(x))),
     "emcee": emcee_estimate,
     "blocking": blocking,
+    "LND": lee_needs_drummond,
 }
 
 
-def seconds_per_call(estimate, x, budget=0.3):
-    """The median time of a call, after a first call that warms the caches."""
-    start = time.perf_counter()
-    estimate(x)
-    first = time.perf_counter() - start
-    repeats = int(min(200, max(3, budget / max(first, 1e-9))))
-    times = []
-    for _ in range(repeats):
+def statsmodels_with_pymbar3_keyword():
+    """pymbar 3's FFT form calls statsmodels' acf with the keyword `unbiased`,
+    which statsmodels 0.13 renamed `adjusted`: pass it on under its new name."""
+    from statsmodels.tsa import stattools
+
+    acf = stattools.acf
+    if "unbiased" in inspect.signature(acf).parameters:
+        return
+
+    def acf_taking_unbiased(x, *args, unbiased=None, **kwargs):
+        if unbiased is not None:
+            kwargs["adjusted"] = unbiased
+        return acf(x, *args, **kwargs)
+
+    stattools.acf = acf_taking_unbiased
+
+
+statsmodels_with_pymbar3_keyword()
+# Timed only: the same estimate as pymbar's direct sums, by FFT.
+TIMED = dict(ESTIMATORS, **{"pymbar fft": lambda x: float(statistical_inefficiency(x, fft=True))})
+
+
+def seconds_in_turns(x, budget=1.5):
+    """The median time of a call of each estimator, called in turns: one call
+    of each per round, after a first round that warms the caches."""
+    first = {}
+    for name, estimate in TIMED.items():
         start = time.perf_counter()
         estimate(x)
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
-
-
-def warm_up(sizes):
-    """One call of each estimator at every size: the allocator's state (how it
-    serves large blocks) then stays the same through the timing, as it is in
-    any process that calls an estimator more than once."""
-    for n in sizes:
-        x = ar1(np.random.default_rng(0), n, 0.9)
-        for estimate in ESTIMATORS.values():
+        first[name] = time.perf_counter() - start
+    rounds = int(min(200, max(5, budget / max(sum(first.values()), 1e-9))))
+    times = {name: [] for name in TIMED}
+    for _ in range(rounds):
+        for name, estimate in TIMED.items():
+            start = time.perf_counter()
             estimate(x)
+            times[name].append(time.perf_counter() - start)
+    return {name: statistics.median(taken) for name, taken in times.items()}
 
 
 def timing_table(sizes):
-    warm_up(sizes)
+    names = list(TIMED)
     rows = [
-        "| rho | n | quorv ms | pymbar ms | emcee ms | blocking ms | pymbar/quorv | emcee/quorv |",
-        "|---|---|---|---|---|---|---|---|",
+        "| rho | n | " + " | ".join(f"{name} ms" for name in names) + " | pymbar/gamma | emcee/gamma |",
+        "|---|---|" + "---:|" * (len(names) + 2),
     ]
     for rho in RHOS:
         for n in sizes:
             x = ar1(np.random.default_rng([1, int(rho * 100), n]), n, rho)
-            t = {name: seconds_per_call(estimate, x) for name, estimate in ESTIMATORS.items()}
+            t = seconds_in_turns(x)
             rows.append(
-                f"| {rho} | {n} | {t['quorv'] * 1e3:.3f} | {t['pymbar'] * 1e3:.2f} | "
-                f"{t['emcee'] * 1e3:.2f} | {t['blocking'] * 1e3:.2f} | "
-                f"{t['pymbar'] / t['quorv']:.0f} | {t['emcee'] / t['quorv']:.0f} |"
+                f"| {rho} | {n} | " + " | ".join(f"{t[name] * 1e3:.3g}" for name in names)
+                + f" | {t['pymbar'] / t['gamma']:.1f} | {t['emcee'] / t['gamma']:.1f} |"
             )
     return rows
 
@@ -189,8 +250,12 @@ def accuracy_table(sizes, replicas, workers):
         for rho, n, results in pool.imap_unordered(replica_estimates, tasks):
             collected.setdefault((rho, n), []).extend(results)
     rows = [
-        "| rho | exact tau | n | n/tau | estimator | mean tau | bias ± s.e. | scatter | coverage |",
-        "|---|---|---|---|---|---|---|---|---|",
+        "| rho | exact tau | n | n/tau | estimator | mean tau | bias ± s.e. | scatter | RMSE | coverage |",
+        "|---|---|---|---|---|---|---|---|---|---|",
+    ]
+    gamma_rows = [
+        "| rho | n | n/tau | scatter of tau | mean delta-tau | delta-tau / scatter | verdict ok | coverage when ok |",
+        "|---|---|---|---|---|---|---|---|",
     ]
     for rho in RHOS:
         for n in sizes:
@@ -199,13 +264,24 @@ def accuracy_table(sizes, replicas, workers):
                 taus = np.array([r[1][name][0] for r in results]) / exact_tau(rho)
                 covered = np.mean([abs(r[0]) <= r[1][name][1] for r in results])
                 scatter = taus.std(ddof=1)
+                rmse = math.sqrt(np.mean((taus - 1) ** 2))
                 rows.append(
                     f"| {rho} | {exact_tau(rho):.0f} | {n} | {n / exact_tau(rho):.0f} | {name} | "
                     f"{taus.mean() * exact_tau(rho):.2f} | {100 * (taus.mean() - 1):+.1f} ± "
                     f"{100 * scatter / math.sqrt(len(taus)):.1f} % | {100 * scatter:.1f} % | "
-                    f"{100 * covered:.1f} % |"
+                    f"{100 * rmse:.1f} % | {100 * covered:.1f} % |"
                 )
-    return rows
+            gamma = [r[1]["gamma"] for r in results]
+            taus = np.array([g[0] for g in gamma])
+            delta = np.mean([g[2] for g in gamma])
+            ok = np.array([g[3] for g in gamma])
+            covered_ok = [abs(r[0]) <= r[1]["gamma"][1] for r in results if r[1]["gamma"][3]]
+            gamma_rows.append(
+                f"| {rho} | {n} | {n / exact_tau(rho):.0f} | {taus.std(ddof=1):.3g} | {delta:.3g} | "
+                f"{delta / taus.std(ddof=1):.2f} | {100 * ok.mean():.1f} % | "
+                + (f"{100 * np.mean(covered_ok):.1f} % |" if covered_ok else "- |")
+            )
+    return rows, gamma_rows
 
 
 def import_seconds(statements, runs=60):
@@ -264,12 +340,15 @@ def main():
         f"python {platform.python_version()}, numpy {np.__version__}, quorv {quorv.__version__}, "
         f"pymbar {importlib.metadata.version('pymbar')}, emcee {emcee.__version__}"
     )
-    print("\n## Time per call, in-process (median after a first call)\n")
+    print("\n## Time per call, in-process (the estimators in turns, the median of the rounds)\n")
     print("\n".join(timing_table(sizes)))
     if replicas > 0:
         start = time.perf_counter()
         print(f"\n## Over {replicas} replicas (bias and scatter relative to the exact tau)\n")
-        print("\n".join(accuracy_table(sizes, replicas, args.workers)))
+        rows, gamma_rows = accuracy_table(sizes, replicas, args.workers)
+        print("\n".join(rows))
+        print("\n## The Gamma-method's error of tau against the observed scatter, and its verdict\n")
+        print("\n".join(gamma_rows))
         print(f"\n({args.workers} worker processes, {time.perf_counter() - start:.0f} s)")
     print("\n## Import\n")
     print("\n".join(import_table()))

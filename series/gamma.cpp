@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -57,6 +58,11 @@ std::string warning_of(const gamma_result& result, double n_over_tau) {
   return reasons.text();
 }
 
+// A value that is not a number prints as "nan" on every processor (an
+// invalid operation, such as the square root of C < 0, makes a negative
+// one on x86-64 and a positive one on arm64).
+double shown(double v) { return std::isnan(v) ? std::numeric_limits<double>::quiet_NaN() : v; }
+
 }  // namespace
 
 void gamma(kernel form, double S) {
@@ -68,9 +74,9 @@ void gamma(kernel form, double S) {
   const double n_over_tau = static_cast<double>(result.count) / result.correlation_time;
   std::printf("value: %.8g  error: %.8g +- %.2g  tau: %.8g +- %.2g  window: %lld  N/tau: %.4g  "
               "verdict: %s\n",
-              result.value, result.error, result.error_of_error, result.correlation_time,
-              result.correlation_time_error, static_cast<long long>(result.window), n_over_tau,
-              verdict_of(result).c_str());
+              shown(result.value), shown(result.error), shown(result.error_of_error),
+              shown(result.correlation_time), shown(result.correlation_time_error),
+              static_cast<long long>(result.window), shown(n_over_tau), verdict_of(result).c_str());
   const std::string warning = warning_of(result, n_over_tau);
   if (warning.empty()) return;
   std::fflush(stdout);  // the results first, when both streams go to one file

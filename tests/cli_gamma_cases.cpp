@@ -76,17 +76,16 @@ const cli_case gamma_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(gamma, cli, ::testing::ValuesIn(gamma_cases), case_name);
 
-// δ = ±1 sums to C < 0: the error is not a number (its sign, printed
-// "-nan" on x86-64, is the processor's), and the verdict says so.
+// δ = ±1 sums to C < 0: the error is not a number, printed "nan" on every
+// processor (the square root of a negative number is a negative NaN on
+// x86-64), and the verdict says so.
 TEST(cli_gamma, anticorrelated_series_has_no_error_bar) {
   std::string alternating;
   for (int i = 0; i < 100; ++i) alternating += i % 2 == 0 ? "1\n" : "-1\n";
   const cli_result r = run_quorv({"--gamma"}, alternating);
-  EXPECT_EQ(r.out.substr(0, 17), "value: 0  error: ");
-  EXPECT_NE(r.out.find("tau: -1.040404 +- -0.3  window: 1  N/tau: -96.12  verdict: error not a "
-                       "number\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_EQ(r.out,
+            "value: 0  error: nan +- nan  tau: -1.040404 +- -0.3  window: 1  N/tau: -96.12  "
+            "verdict: error not a number\n");
   EXPECT_EQ(r.err,
             "quorv: warning: the error is not a number: the error bar is not to be trusted\n");
   EXPECT_EQ(r.status, 0);

@@ -68,7 +68,7 @@ generate() {  # kind seed records
 }
 
 for example in ar1_rho09 ou_tau10 measurements; do
-  for option in -a -s -c -r -i -w; do
+  for option in -a -s -c -r -i -w --gamma; do
     compare "$option" "$root/examples/$example.txt" "examples/$example.txt"
   done
 done
@@ -77,7 +77,7 @@ for seed in $(seq 1 60); do
   records=$((2 + (seed * 7919) % 3000))
   for kind in ar1 walk spiky; do
     generate "$kind" "$seed" "$records" >"$work/in"
-    for option in -a -s -c -i; do compare "$option" "$work/in" "$kind $seed $records"; done
+    for option in -a -s -c -i --gamma; do compare "$option" "$work/in" "$kind $seed $records"; done
   done
   generate pairs "$seed" "$records" >"$work/in"
   compare -r "$work/in" "pairs $seed $records"

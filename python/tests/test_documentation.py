@@ -16,10 +16,18 @@ def test_the_examples_in_help_quorv():
     assert tried > 0 and failed == 0
 
 
-def test_the_readme_example_prints_what_the_readme_shows():
-    section = (ROOT / "README.md").read_text().split("## Use it from Python", 1)[1]
+def readme_example_prints_what_the_readme_shows(heading):
+    section = (ROOT / "README.md").read_text().split(heading, 1)[1]
     code = re.search(r"```python\n(.*?)```", section, re.S).group(1)
     shown = re.search(r"prints.*?:\n\n((?:    .*\n)+)", section).group(1)
     done = subprocess.run([sys.executable, "-c", code], cwd=ROOT, env=os.environ,
                           capture_output=True, text=True, check=True)
     assert done.stdout == "".join(line[4:] + "\n" for line in shown.splitlines())
+
+
+def test_the_readme_example_prints_what_the_readme_shows():
+    readme_example_prints_what_the_readme_shows("## Use it from Python")
+
+
+def test_the_readme_gamma_method_example_prints_what_the_readme_shows():
+    readme_example_prints_what_the_readme_shows("### From Python: replicas and a ratio")
