@@ -5,40 +5,22 @@
 
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <quorv/quorv.hpp>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "arrays.h"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
 
 namespace {
 
-// Any float64-convertible array-like; a C-contiguous float64 array is passed
-// through as it is, anything else is copied once into one.
-using input_array = py::array_t<double, py::array::c_style | py::array::forcecast>;
-
-// The values of a one-dimensional input; `name` is the argument's name in the message.
-std::span<const double> values_of(const input_array& array, const char* name) {
-  if (array.ndim() != 1)
-    throw py::value_error(std::string(name) + " must be a one-dimensional array, not " +
-                          std::to_string(array.ndim()) + "-dimensional");
-  return {array.data(), static_cast<std::size_t>(array.shape(0))};
-}
-
-// A numpy array that owns the vector's storage: the table is not copied.
-py::array_t<double> owned_array(std::vector<double>&& table) {
-  auto owner = std::make_unique<std::vector<double>>(std::move(table));
-  const auto size = static_cast<py::ssize_t>(owner->size());
-  const double* data = owner->data();
-  py::capsule release(owner.get(), [](void* p) { delete static_cast<std::vector<double>*>(p); });
-  static_cast<void>(owner.release());  // the capsule frees it from here on
-  return py::array_t<double>(size, data, release);
-}
+using quorv::detail::optional_integer_of;
+using quorv::detail::read_only_array;
+using quorv::detail::real_values_of;
 
 // The result of an uneven-series analysis, its tables as numpy arrays.
 struct uneven_result {
@@ -54,13 +36,13 @@ struct histogram_result {
 };
 
 uneven_result uneven_result_of(quorv::uneven_summary&& summary) {
-  py::array_t<double> centres = owned_array(std::move(summary.bin_centres));
-  py::array_t<double> smoothed = owned_array(std::move(summary.smoothed));
+  py::array_t<double> centres = read_only_array(std::move(summary.bin_centres));
+  py::array_t<double> smoothed = read_only_array(std::move(summary.smoothed));
   return {std::move(summary), std::move(centres), std::move(smoothed)};
 }
 
 histogram_result histogram_result_of(quorv::density_histogram&& histogram) {
-  return {owned_array(std::move(histogram.centres)), owned_array(std::move(histogram.densities))};
+  return {read_only_array(std::move(histogram.centres)), read_only_array(std::move(histogram.densities))};
 }
 
 // type(field=value, ...): scalars as Python writes them, tables in numpy's
@@ -89,32 +71,36 @@ auto without_lock(Analysis analysis) {
   return analysis();
 }
 
-quorv::series_summary summarize_series(const input_array& values) {
-  const std::span<const double> x = values_of(values, "values");
-  return without_lock([&] { return quorv::summarize_series(x); });
+quorv::series_summary summarize_series(const py::object& values) {
+  const auto x = real_values_of(values, "values");
+  return without_lock([&] { return quorv::summarize_series(x.values); });
 }
 
-py::array_t<double> autocorrelation(const input_array& values, std::optional<std::int64_t> max_lag) {
-  const std::span<const double> x = values_of(values, "values");
-  return owned_array(without_lock(
-      [&] { return max_lag ? quorv::autocorrelation(x, *max_lag) : quorv::autocorrelation(x); }));
+py::array_t<double> autocorrelation(const py::object& values, const py::object& max_lag) {
+  const auto x = real_values_of(values, "values");
+  const std::optional<std::int64_t> last = optional_integer_of(max_lag, "max_lag");
+  return read_only_array(without_lock([&] {
+    return last ? quorv::autocorrelation(x.values, *last) : quorv::autocorrelation(x.values);
+  }));
 }
 
-uneven_result summarize_uneven_series(const input_array& times, const input_array& values) {
-  const std::span<const double> t = values_of(times, "times");
-  const std::span<const double> y = values_of(values, "values");
-  return uneven_result_of(without_lock([&] { return quorv::summarize_uneven_series(t, y); }));
+uneven_result summarize_uneven_series(const py::object& times, const py::object& values) {
+  const auto t = real_values_of(times, "times");
+  const auto y = real_values_of(values, "values");
+  return uneven_result_of(
+      without_lock([&] { return quorv::summarize_uneven_series(t.values, y.values); }));
 }
 
-histogram_result plain_histogram(const input_array& values) {
-  const std::span<const double> v = values_of(values, "values");
-  return histogram_result_of(without_lock([&] { return quorv::plain_histogram(v); }));
+histogram_result plain_histogram(const py::object& values) {
+  const auto v = real_values_of(values, "values");
+  return histogram_result_of(without_lock([&] { return quorv::plain_histogram(v.values); }));
 }
 
-histogram_result weighted_histogram(const input_array& values, const input_array& errors) {
-  const std::span<const double> v = values_of(values, "values");
-  const std::span<const double> e = values_of(errors, "errors");
-  return histogram_result_of(without_lock([&] { return quorv::weighted_histogram(v, e); }));
+histogram_result weighted_histogram(const py::object& values, const py::object& errors) {
+  const auto v = real_values_of(values, "values");
+  const auto e = real_values_of(errors, "errors");
+  return histogram_result_of(
+      without_lock([&] { return quorv::weighted_histogram(v.values, e.values); }));
 }
 
 // The library's reports become ValueError with the same text. (pybind11
@@ -151,7 +137,7 @@ void bind_series_summary(py::module_& m) {
                     "correlation time in records, so that error^2 = tau*var/n")
       .def_readonly("corrected_error", &s::corrected_error,
                     "sqrt(tau)*sqrt(var / (n - 1)), as quorv -a prints it")
-      .def_readonly("corrected_error_short", &s::corrected_error_short,
+      .def_readonly("corrected_error_divisor_n", &s::corrected_error_short,
                     "sqrt(tau)*sqrt(var / n), as quorv -s prints it")
       .def_readonly("transient", &s::transient,
                     "the least-squares slope of x(k) against k, in value per record")
@@ -161,7 +147,7 @@ void bind_series_summary(py::module_& m) {
       .def("__repr__", [](const py::object& self) {
         return repr_of(self, "series_summary",
                        {"count", "mean", "variance", "plain_error", "correlation_time",
-                        "corrected_error", "corrected_error_short", "transient", "positive_run"});
+                        "corrected_error", "corrected_error_divisor_n", "transient", "positive_run"});
       });
 }
 
@@ -176,10 +162,10 @@ void bind_uneven_summary(py::module_& m) {
                              "mean = sum of y(k) / n")
       .def_property_readonly("variance", [](const r& u) { return u.figures.variance; },
                              "var = sum of y(k)^2 / n - mean^2 (divisor n)")
-      .def_property_readonly("bin_count", [](const r& u) { return u.figures.bin_count; },
+      .def_property_readonly("lag_bin_count", [](const r& u) { return u.figures.bin_count; },
                              "K = (t(n) - t(1)) / (2*dtmin) truncated, at most 1000; dtmin is "
                              "the smallest spacing t(k) - t(k - 1)")
-      .def_property_readonly("bin_width", [](const r& u) { return u.figures.bin_width; },
+      .def_property_readonly("lag_bin_width", [](const r& u) { return u.figures.bin_width; },
                              "dt, the smaller of dtmin/1.5 and (t(n) - t(1))/K; lag bin b holds "
                              "the lags from b*dt up to (b + 1)*dt")
       .def_readonly("bin_centres", &r::bin_centres,
@@ -203,7 +189,7 @@ void bind_uneven_summary(py::module_& m) {
                              "(not per unit of time)")
       .def("__repr__", [](const py::object& self) {
         return repr_of(self, "uneven_summary",
-                       {"count", "mean", "variance", "bin_count", "bin_width", "bin_centres",
+                       {"count", "mean", "variance", "lag_bin_count", "lag_bin_width", "bin_centres",
                         "smoothed", "cutoff", "effective_points", "corrected_error",
                         "transient"});
       });
@@ -229,7 +215,7 @@ void bind_functions(py::module_& m) {
 
 values: the series x(1) ... x(n), any array-like of numbers (one dimension).
 Returns a series_summary: count, mean, variance, plain_error,
-correlation_time, corrected_error, corrected_error_short, transient and
+correlation_time, corrected_error, corrected_error_divisor_n, transient and
 positive_run.
 
 The autocorrelation c(i) (see autocorrelation) is summed lag by lag only
@@ -264,9 +250,10 @@ ValueError for a max_lag outside 0 ... n - 1.)");
 
 times, values: t(1) ... t(n), non-decreasing, and y(1) ... y(n), array-likes
 of numbers of the same length.
-Returns an uneven_summary: count, mean, variance, bin_count (K), bin_width
-(dt), bin_centres and smoothed (the table of quorv -r, as numpy arrays),
-cutoff (J), effective_points (Neff), corrected_error and transient.
+Returns an uneven_summary: count, mean, variance, lag_bin_count (K),
+lag_bin_width (dt), bin_centres and smoothed (the table of quorv -r, as
+read-only numpy arrays), cutoff (J), effective_points (Neff),
+corrected_error and transient.
 
 Every pair i < j closer than K*dt adds (y(i)-mean)*(y(j)-mean)/var to its
 lag bin floor((t(j) - t(i))/dt); the binned sums and counts are smoothed
@@ -311,9 +298,11 @@ the lengths differ.)");
 
 }  // namespace
 
+// Each group of analyses registers its result types and functions with one
+// line here; python/arrays.h converts their arguments and tables.
 PYBIND11_MODULE(_quorv, m) {
   m.doc() = "The compiled analyses of quorv; import quorv to use them.";
-  m.attr("__version__") = QUORV_VERSION;
+  m.attr("__version__") = QUORV_VERSION;  // the project's version (python/CMakeLists.txt)
   py::register_exception_translator(&translate_data_error);
   bind_series_summary(m);
   bind_uneven_summary(m);

@@ -20,6 +20,7 @@
 
 #include "tests/ar1_series.h"
 #include "tests/cli_runner.h"
+#include "tests/output_formats.h"
 
 namespace quorv_test {
 namespace {
@@ -56,38 +57,37 @@ std::string format(const char* format, Args... args) {
 // The program's output, from the library's fields.
 std::string long_average(const columns& in) {
   const quorv::series_summary s = quorv::summarize_series(in.first);
-  return format("Average: %10.8g   variance: %10.8g   error: %10.8g\n", s.mean, s.variance,
-                s.plain_error) +
-         format("Korrelation time: %10.8g   corrected error: %10.8g   transient: %10.8g\n",
-                s.correlation_time, s.corrected_error, s.transient);
+  return format(output_format::long_average_first, s.mean, s.variance, s.plain_error) +
+         format(output_format::long_average_second, s.correlation_time, s.corrected_error,
+                s.transient);
 }
 
 std::string short_average(const columns& in) {
   const quorv::series_summary s = quorv::summarize_series(in.first);
-  return format("%10.8G  %10.8G  %10.8G\n", s.mean, s.corrected_error_short, s.transient);
+  return format(output_format::short_average, s.mean, s.corrected_error_short, s.transient);
 }
 
 std::string autocorrelation_table(const columns& in) {
   const std::vector<double> c = quorv::autocorrelation(in.first);
-  std::string text = "# Autocorrelation function: (i,c(i))\n";
-  for (std::size_t i = 0; i < c.size(); ++i) text += format("%4d %10lf\n", static_cast<int>(i), c[i]);
+  std::string text = output_format::autocorrelation_heading;
+  for (std::size_t i = 0; i < c.size(); ++i)
+    text += format(output_format::autocorrelation_row, static_cast<int>(i), c[i]);
   return text;
 }
 
 std::string uneven(const columns& in) {
   const quorv::uneven_summary s = quorv::summarize_uneven_series(in.first, in.second);
-  std::string text = format("%10lf %10lf\n", 0.0, 1.0);
+  std::string text = format(output_format::uneven_zero_lag, 0.0, 1.0);
   for (std::size_t b = 0; b < s.smoothed.size(); ++b)
-    text += format("%10lf %10lf \n", s.bin_centres[b], s.smoothed[b]);
-  return text + format("# N: %d, Neff: %lf, corrected error: %lf, transient: %lf\n",
-                       static_cast<int>(s.count), s.effective_points, s.corrected_error,
-                       s.transient);
+    text += format(output_format::uneven_row, s.bin_centres[b], s.smoothed[b]);
+  return text + format(output_format::uneven_summary, static_cast<int>(s.count),
+                       s.effective_points, s.corrected_error, s.transient);
 }
 
 std::string histogram_rows(const quorv::density_histogram& h) {
   std::string text;
   for (std::size_t b = 0; b < h.densities.size(); ++b)
-    text += format("%8.6lf   %8.6lf\n", h.centres[b], h.densities[b]);
+    text += format(output_format::histogram_row, h.centres[b], h.densities[b]);
   return text;
 }
 
