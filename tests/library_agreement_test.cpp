@@ -20,6 +20,7 @@
 
 #include "tests/ar1_series.h"
 #include "tests/cli_runner.h"
+#include "tests/oracles.h"
 #include "tests/output_formats.h"
 
 namespace quorv_test {
@@ -244,15 +245,11 @@ TEST(library_autocorrelation, shorter_tables_and_the_positive_run_match_the_full
           << "lag " << i;
   }
   const quorv::series_summary s = quorv::summarize_series(x);
-  const auto run = static_cast<std::size_t>(s.positive_run);
-  ASSERT_LT(run + 1, full.size());
-  EXPECT_FALSE(full[run + 1] > 0);
-  double tau = 1;
-  for (std::size_t i = 1; i <= run; ++i) {
-    EXPECT_GT(full[i], 0) << "lag " << i;
-    tau += 2 * full[i];
-  }
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(tau), std::bit_cast<std::uint64_t>(s.correlation_time));
+  const correlation_by_definition expected = correlation_time_of_table(full);
+  ASSERT_LT(expected.run + 1, static_cast<std::int64_t>(full.size()));
+  EXPECT_EQ(s.positive_run, expected.run);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(s.correlation_time),
+            std::bit_cast<std::uint64_t>(expected.tau));
 }
 
 // Beyond the program's record limit the summary keeps its definition: the
@@ -270,17 +267,9 @@ TEST(library_summary, has_no_record_limit) {
   }
   const double mean = sum / n;
   const double var = (squares - n * mean * mean) / (n - 1);
-  double tau = 1;
-  std::int64_t run = 0;
-  for (std::int64_t i = 1; i <= n / 3; ++i) {
-    double lag_sum = 0;
-    for (std::int64_t j = 0; j + i < n; ++j)
-      lag_sum += (x[static_cast<std::size_t>(j)] - mean) * (x[static_cast<std::size_t>(j + i)] - mean);
-    const double c = (lag_sum / ((n - i) * var) + 1.0 / n) / ((1 - 1.0 / n) * (1 - 1.0 / n));
-    if (!(c > 0)) break;
-    tau += 2 * c;
-    run = i;
-  }
+  // Lag by lag, only as far as the leading run goes.
+  const auto [tau, run] = correlation_time_by_definition(
+      [&](std::int64_t i) { return autocorrelation_by_definition(x, mean, var, i); }, n / 3);
   const quorv::series_summary s = quorv::summarize_series(x);
   EXPECT_EQ(s.count, n);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(s.mean), std::bit_cast<std::uint64_t>(mean));
