@@ -18,7 +18,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
@@ -107,4 +107,4 @@ bool scan_whole_number(const std::string& text, double& value) {
   return used == static_cast<int>(text.size());
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

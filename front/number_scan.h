@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorv {
+namespace quorv::detail {
 
 // "%lf" or "%lf %lf": the scan format of an analysis's records.
 struct scan_format {
@@ -48,4 +48,4 @@ void scan_record_plain(const scan_format& format, const char* line,
 // before or after it; the number is then in `value`.
 bool scan_whole_number(const std::string& text, double& value);
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -5,17 +5,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "series/kernel.h"
+#include "series/vector_form.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 // A series of deviations d[0] … d[n − 1], ready for its lag sums in one
-// form (which must be supported: kernel_supported). It reads d in place
+// form (which must be supported: vector_form_supported). It reads d in place
 // and, once it has summed enough lags for the copy to pay, from eight
 // aligned copies (the 512-bit form only). d must outlive it.
 class lag_series {
  public:
-  lag_series(kernel form, const double* d, std::int64_t n);
+  lag_series(vector_form form, const double* d, std::int64_t n);
   lag_series(const lag_series&) = delete;
   lag_series& operator=(const lag_series&) = delete;
 
@@ -25,7 +25,7 @@ class lag_series {
   void sum(std::int64_t first, std::int64_t last, double* sums);
 
  private:
-  kernel form_;
+  vector_form form_;
   const double* d_;
   std::int64_t n_;
   std::int64_t lags_summed_ = 0;
@@ -34,11 +34,11 @@ class lag_series {
 };
 
 // The same for one range of lags, on its own.
-void lag_sums(kernel form, const double* d, std::int64_t n, std::int64_t first,
+void lag_sums(vector_form form, const double* d, std::int64_t n, std::int64_t first,
               std::int64_t last, double* sums);
 
 // How many consecutive lags one block of `form` sums side by side: a caller
 // that stops early loses the least work when it asks for this many at a time.
-std::int64_t lag_block(kernel form);
+std::int64_t lag_block(vector_form form);
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -5,7 +5,7 @@
 
 #include "series/autocorrelation.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
@@ -18,10 +18,14 @@ std::int64_t length_of(std::span<const double> d) { return static_cast<std::int6
 
 }  // namespace
 
-void add_record(series_sums& sums, std::int64_t k, double x) {
-  sums.sum += x;
-  sums.sum_squares += x * x;
-  sums.sum_kx += k * x;
+series_sums sums_of(std::span<const double> x) {
+  series_sums sums;
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    sums.sum += x[k];
+    sums.sum_squares += x[k] * x[k];
+    sums.sum_kx += static_cast<double>(k + 1) * x[k];
+  }
+  return sums;
 }
 
 double series_variance(const series_sums& sums, std::int64_t n, double mean) {
@@ -34,7 +38,7 @@ std::vector<double> deviations(std::span<const double> x, double mean) {
   return d;
 }
 
-std::vector<double> autocorrelation_function(kernel form, std::span<const double> d, double var,
+std::vector<double> autocorrelation_function(vector_form form, std::span<const double> d, double var,
                                              std::int64_t max_lag) {
   const std::int64_t n = length_of(d);
   std::vector<double> c(static_cast<std::size_t>(max_lag) + 1);
@@ -45,7 +49,7 @@ std::vector<double> autocorrelation_function(kernel form, std::span<const double
   return c;
 }
 
-correlation_run correlation_time(kernel form, std::span<const double> d, double var) {
+correlation_run correlation_time(vector_form form, std::span<const double> d, double var) {
   const std::int64_t n = length_of(d);
   const std::int64_t m = n / 3;
   const std::int64_t block = lag_block(form);
@@ -67,4 +71,4 @@ correlation_run correlation_time(kernel form, std::span<const double> d, double 
   return {tau, m};
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

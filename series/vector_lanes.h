@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace quorv {
+namespace quorv::detail {
 
 // W doubles side by side.
 template <int W>
@@ -39,4 +39,4 @@ template <int W>
   std::memcpy(p, &v, sizeof v);
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "series/kernel.h"
+#include "series/vector_form.h"
 
-namespace quorv {
+namespace quorv::detail {
 
-inline std::string form_name(const testing::TestParamInfo<kernel>& info) {
-  return kernel_name(info.param);
+inline std::string form_name(const testing::TestParamInfo<vector_form>& info) {
+  return vector_form_name(info.param);
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail
