@@ -9,7 +9,7 @@
 
 #include "series/autocorrelation.h"
 #include "tests/double_bits.h"
-#include "tests/kernel_forms.h"
+#include "tests/vector_forms.h"
 
 namespace quorv::detail {
 namespace {

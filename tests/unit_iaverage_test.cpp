@@ -11,7 +11,7 @@
 
 #include "series/uneven_series.h"
 #include "tests/double_bits.h"
-#include "tests/kernel_forms.h"
+#include "tests/vector_forms.h"
 #include "tests/pair_definitions.h"
 
 namespace quorv::detail {

@@ -1,4 +1,4 @@
-// quorv with the lag sums held to one form: `quorv_kernel FORM OPTIONS < data`,
+// quorv with the lag sums held to one form: `quorv_form FORM OPTIONS < data`,
 // FORM one of plain, v128, v256, v512; the baseline of whole-run benchmarks.
 #include <cstdio>
 #include <string_view>
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     quorv::detail::input_reader standard_input(0);
     return quorv::detail::run(argc - 1, argv + 1, standard_input, form);
   }
-  std::fprintf(stderr, "usage: quorv_kernel FORM OPTIONS < data (FORM supported here:");
+  std::fprintf(stderr, "usage: quorv_form FORM OPTIONS < data (FORM supported here:");
   for (const quorv::detail::vector_form form : quorv::detail::supported_vector_forms())
     std::fprintf(stderr, " %s", quorv::detail::vector_form_name(form));
   std::fprintf(stderr, ")\n");
