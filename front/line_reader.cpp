@@ -138,13 +138,4 @@ bool input_reader::next_line(std::string_view& line) {
   }
 }
 
-std::string_view input_reader::unread() const {
-  return {s_.buffer.data() + s_.begin, s_.end - s_.begin};
-}
-
-void input_reader::consume(std::size_t bytes) {
-  s_.begin += bytes;
-  if (s_.scanned < s_.begin) s_.scanned = s_.begin;
-}
-
 }  // namespace quorv::detail

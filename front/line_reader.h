@@ -38,14 +38,6 @@ class input_reader {
   // passes the limit.
   bool next_line(std::string_view& line);
 
-  // The text read so far and not yet taken as lines, as one view into the
-  // current block (possibly empty, possibly ending inside a line). A reader
-  // of records that can see whole lines in it may take them straight from
-  // the block and then tell how many bytes it took with consume();
-  // next_line goes on after them.
-  std::string_view unread() const;
-  void consume(std::size_t bytes);
-
   static constexpr std::size_t block_size = std::size_t{1} << 16;
 
   // The reader's own state, named here for the helpers of line_reader.cpp.

@@ -32,41 +32,6 @@ struct no_check {
   void operator()(double, double) const {}
 };
 
-namespace reading {
-
-// Takes the records that scan_plain_line can read straight from the input
-// block, as read_samples would take them one line at a time; stops at the
-// first line it cannot read that way, at the end of the block, or at the
-// limit.
-template <class Check>
-void take_plain_lines(input_reader& input, const scan_format& format, sample_columns& columns,
-                      const Check& check) {
-  const std::string_view block = input.unread();
-  const char* p = block.data();
-  const char* const end = p + block.size();
-  // What was taken is marked consumed once, when the batch ends, also when
-  // a check ends the run by throwing.
-  struct consumed_at_exit {
-    input_reader& input;
-    const char* start;
-    const char*& taken;
-    ~consumed_at_exit() { input.consume(static_cast<std::size_t>(taken - start)); }
-  } consumed{input, p, p};
-  double ignored = 0;
-  const bool two = format.columns == 2;
-  while (columns.count < MAX_POINTS) {
-    const auto k = static_cast<std::size_t>(columns.count);
-    double& second = two ? columns.second[k] : ignored;
-    const char* next = scan_plain_line(format, p, end, columns.first[k], second);
-    if (next == nullptr) break;
-    p = next;
-    ++columns.count;
-    check(columns.first[k], second);
-  }
-}
-
-}  // namespace reading
-
 // Reads every line of the input as one record and scans it with `format`
 // into the columns; check(first, second) sees each record as it is stored
 // (second is 0 for a one-column format) and may end the run by
@@ -81,9 +46,7 @@ sample_columns read_samples(input_reader& input, const scan_format& format,
   if (format.columns == 2) columns.second.resize(MAX_POINTS);
   double ignored = 0;
   std::string_view line;
-  for (;;) {
-    reading::take_plain_lines(input, format, columns, check);
-    if (!input.next_line(line)) break;
+  while (input.next_line(line)) {
     if (columns.count == MAX_POINTS) error(msg_too_many_points);
     const auto k = static_cast<std::size_t>(columns.count++);
     double& second = format.columns == 2 ? columns.second[k] : ignored;

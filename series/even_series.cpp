@@ -42,7 +42,7 @@ std::vector<double> autocorrelation_function(vector_form form, std::span<const d
                                              std::int64_t max_lag) {
   const std::int64_t n = length_of(d);
   std::vector<double> c(static_cast<std::size_t>(max_lag) + 1);
-  if (max_lag >= 1) lag_series(form, d.data(), n).sum(1, max_lag, c.data() + 1);
+  if (max_lag >= 1) lag_sums(form, d.data(), n, 1, max_lag, c.data() + 1);
   c[0] = 1;
   for (std::int64_t i = 1; i <= max_lag; ++i)
     c[static_cast<std::size_t>(i)] = normalised_lag(c[static_cast<std::size_t>(i)], n, i, var);
@@ -54,14 +54,13 @@ correlation_run correlation_time(vector_form form, std::span<const double> d, do
   const std::int64_t m = n / 3;
   const std::int64_t block = lag_block(form);
   std::vector<double> sums(static_cast<std::size_t>(block));
-  lag_series series(form, d.data(), n);
   double tau = 1;
   // The first block is half as wide: it costs about as much per lag, and
   // the leading run of most series ends within it.
   std::int64_t width = std::max<std::int64_t>(1, block / 2);
   for (std::int64_t first = 1; first <= m; first += width, width = block) {
     const std::int64_t last = std::min(m, first + width - 1);
-    series.sum(first, last, sums.data());
+    lag_sums(form, d.data(), n, first, last, sums.data());
     for (std::int64_t i = first; i <= last; ++i) {
       const double c = normalised_lag(sums[static_cast<std::size_t>(i - first)], n, i, var);
       if (!(c > 0)) return {tau, i - 1};

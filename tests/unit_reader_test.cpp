@@ -166,10 +166,8 @@ TEST(reader, too_few_records_are_a_data_error_and_too_many_fatal) {
   }
 }
 
-
-// Lines of every kind, plain ones in the majority, so that the records read
-// straight from the block and those split off as lines alternate, also
-// across the edges of the blocks.
+// Lines of every kind, plain ones in the majority, so that the fast scan
+// and the C library's alternate, also across the edges of the blocks.
 std::vector<std::string> mixed_lines(unsigned seed, int count) {
   static const char* const odd_lines[] = {
       "", "  7", "1.5\r", "3 apples", "1e", "+2", "0x1p-3", "nan", "-inf", "1.5-2",

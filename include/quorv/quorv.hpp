@@ -47,9 +47,7 @@ struct series_summary {
 // stationary series L is a few correlation times (n = 10^7 in a fraction of
 // a second); for one that is not stationary (a random walk, a drift) the
 // run can reach n/3, and the cost is then O(n²) (some 20 s at n = 10^6).
-// Works in n more doubles (the deviations from the mean),
-// and on processors with AVX-512 in 8·n more once over 1000 lags are summed
-// (aligned copies for the vector loads, for n up to 2^20 only). Throws
+// Works in n more doubles (the deviations from the mean). Throws
 // quorv::data_error("not enough data") for n < 2.
 QUORV_API series_summary summarize_series(std::span<const double> values);
 
