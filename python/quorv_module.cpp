@@ -137,7 +137,7 @@ void bind_series_summary(py::module_& m) {
                     "correlation time in records, so that error^2 = tau*var/n")
       .def_readonly("corrected_error", &s::corrected_error,
                     "sqrt(tau)*sqrt(var / (n - 1)), as quorv -a prints it")
-      .def_readonly("corrected_error_divisor_n", &s::corrected_error_short,
+      .def_readonly("corrected_error_divisor_n", &s::corrected_error_divisor_n,
                     "sqrt(tau)*sqrt(var / n), as quorv -s prints it")
       .def_readonly("transient", &s::transient,
                     "the least-squares slope of x(k) against k, in value per record")
@@ -162,10 +162,10 @@ void bind_uneven_summary(py::module_& m) {
                              "mean = sum of y(k) / n")
       .def_property_readonly("variance", [](const r& u) { return u.figures.variance; },
                              "var = sum of y(k)^2 / n - mean^2 (divisor n)")
-      .def_property_readonly("lag_bin_count", [](const r& u) { return u.figures.bin_count; },
+      .def_property_readonly("lag_bin_count", [](const r& u) { return u.figures.lag_bin_count; },
                              "K = (t(n) - t(1)) / (2*dtmin) truncated, at most 1000; dtmin is "
                              "the smallest spacing t(k) - t(k - 1)")
-      .def_property_readonly("lag_bin_width", [](const r& u) { return u.figures.bin_width; },
+      .def_property_readonly("lag_bin_width", [](const r& u) { return u.figures.lag_bin_width; },
                              "dt, the smaller of dtmin/1.5 and (t(n) - t(1))/K; lag bin b holds "
                              "the lags from b*dt up to (b + 1)*dt")
       .def_readonly("bin_centres", &r::bin_centres,

@@ -65,7 +65,7 @@ std::string long_average(const columns& in) {
 
 std::string short_average(const columns& in) {
   const quorv::series_summary s = quorv::summarize_series(in.first);
-  return format(output_format::short_average, s.mean, s.corrected_error_short, s.transient);
+  return format(output_format::short_average, s.mean, s.corrected_error_divisor_n, s.transient);
 }
 
 std::string autocorrelation_table(const columns& in) {
