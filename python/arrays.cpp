@@ -49,7 +49,7 @@ real_values real_values_of(py::handle argument, const char* name) {
   auto array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(given);
   if (!array) throw py::error_already_set();
   const std::span<const double> values(array.data(), static_cast<std::size_t>(array.shape(0)));
-  return {std::move(array), values};
+  return {array, values};  // the same array as array_t<double>: a new reference, no copy
 }
 
 std::optional<std::int64_t> optional_integer_of(py::handle argument, const char* name) {

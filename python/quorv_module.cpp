@@ -42,7 +42,8 @@ uneven_result uneven_result_of(quorv::uneven_summary&& summary) {
 }
 
 histogram_result histogram_result_of(quorv::density_histogram&& histogram) {
-  return {read_only_array(std::move(histogram.centres)), read_only_array(std::move(histogram.densities))};
+  return {read_only_array(std::move(histogram.centres)),
+          read_only_array(std::move(histogram.densities))};
 }
 
 // type(field=value, ...): scalars as Python writes them, tables in numpy's
