@@ -3,9 +3,11 @@
 #include "series/summaries.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "front/messages.h"
+#include "series/cutoff_rule.h"
 #include "series/drift.h"
 #include "series/even_series.h"
 #include "series/uneven_series.h"
@@ -40,6 +42,22 @@ void fill_table(uneven_summary& result, const bin_sums& S) {
     result.bin_centres.push_back((static_cast<double>(b) + 0.5) * result.bin_width);
     result.smoothed.push_back(S[b]);
   }
+}
+
+// Neff and the corrected error from the weights of the pairs within bin J,
+// when the cut-off is resolved; otherwise those weights would miss the
+// correlated pairs beyond, and both are not a number (positive, so that
+// every processor prints "nan").
+void fill_effective_points(kernel form, uneven_summary& result, std::span<const double> times,
+                           const bin_sums& S) {
+  if (!result.resolved) {
+    result.effective_points = result.corrected_error = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
+  std::vector<double> W(times.size());
+  pair_weights(form, times.data(), result.count, result.bin_width, S, result.cutoff, W.data());
+  result.effective_points = effective_points(W);
+  result.corrected_error = std::sqrt(result.variance / (result.effective_points - 1));
 }
 
 }  // namespace
@@ -111,10 +129,8 @@ uneven_summary summarize_uneven_series(kernel form, std::span<const double> time
   fill_table(result, S);
 
   result.cutoff = cutoff_bin(S, bins.count);
-  std::vector<double> W(values.size());
-  pair_weights(form, times.data(), n, bins.width, S, result.cutoff, W.data());
-  result.effective_points = effective_points(W);
-  result.corrected_error = std::sqrt(result.variance / (result.effective_points - 1));
+  result.resolved = detail::cutoff_resolved(N, bins.count, result.cutoff);
+  fill_effective_points(form, result, times, S);
   result.transient = transient(sums.sum_ky, n, result.mean);
   return result;
 }
