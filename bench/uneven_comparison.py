@@ -127,7 +127,7 @@ def one_replica(task):
     row = {"exact": exact, "exact weights": exact_weights, "mean": mean}
     for name, bin_width in zip(ESTIMATORS, (None, width)):
         u = quorv.summarize_uneven_series(t, y, bin_width)
-        row[name] = (u.resolved, u.effective_points, u.corrected_error, u.cutoff * u.bin_width)
+        row[name] = (u.resolved, u.effective_points, u.corrected_error, u.cutoff * u.lag_bin_width)
     if program:
         neff, error = before(program, t, y)
         row["before"] = (True, neff, error, math.nan)

@@ -12,18 +12,18 @@
 #include "series/average.h"
 #include "series/iaverage.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
 constexpr option option_table[] = {
-    {'a', [](const run_settings& s) { average('l', s.form); }, false},
-    {'s', [](const run_settings& s) { average('s', s.form); }, false},
-    {'c', [](const run_settings& s) { average('c', s.form); }, false},
-    {'r', [](const run_settings& s) { iaverage(s.form, s.lag_bin_width); }, false},
-    {'i', [](const run_settings&) { histogram(); }, false},
-    {'w', [](const run_settings&) { whistogram(); }, false},
-    {'h', [](const run_settings&) { printhelp(); }, true},
+    {'a', [](run_settings& s) { average(s.input, 'l', s.form); }, false},
+    {'s', [](run_settings& s) { average(s.input, 's', s.form); }, false},
+    {'c', [](run_settings& s) { average(s.input, 'c', s.form); }, false},
+    {'r', [](run_settings& s) { iaverage(s.input, s.form, s.lag_bin_width); }, false},
+    {'i', [](run_settings& s) { histogram(s.input); }, false},
+    {'w', [](run_settings& s) { whistogram(s.input); }, false},
+    {'h', [](run_settings&) { printhelp(); }, true},
 };
 
 // --bin-width=DT: a positive, finite width.
@@ -60,4 +60,4 @@ double option_number(std::optional<std::string_view> value) {
   return number;
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

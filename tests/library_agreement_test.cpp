@@ -65,7 +65,7 @@ std::string long_average(const columns& in) {
 
 std::string short_average(const columns& in) {
   const quorv::series_summary s = quorv::summarize_series(in.first);
-  return format("%10.8G  %10.8G  %10.8G\n", s.mean, s.corrected_error_short, s.transient);
+  return format("%10.8G  %10.8G  %10.8G\n", s.mean, s.corrected_error_divisor_n, s.transient);
 }
 
 std::string autocorrelation_table(const columns& in) {
@@ -293,7 +293,7 @@ TEST(library_uneven, a_near_duplicate_time_is_unresolved_and_a_bin_width_mends_i
   in.first[2000] = in.first[1999] + 0.001;
   const quorv::uneven_summary moved = quorv::summarize_uneven_series(in.first, in.second);
   EXPECT_FALSE(moved.resolved);
-  EXPECT_EQ(moved.bin_count, 1000);
+  EXPECT_EQ(moved.lag_bin_count, 1000);
   EXPECT_TRUE(std::isnan(moved.effective_points) && !std::signbit(moved.effective_points));
   EXPECT_TRUE(std::isnan(moved.corrected_error) && !std::signbit(moved.corrected_error));
   EXPECT_EQ(moved.smoothed.size(), 999U);
@@ -302,7 +302,7 @@ TEST(library_uneven, a_near_duplicate_time_is_unresolved_and_a_bin_width_mends_i
 
   const quorv::uneven_summary chosen = quorv::summarize_uneven_series(in.first, in.second, 1.0);
   EXPECT_TRUE(chosen.resolved);
-  EXPECT_EQ(chosen.bin_width, 1.0);
+  EXPECT_EQ(chosen.lag_bin_width, 1.0);
   EXPECT_NEAR(chosen.effective_points, 241.107, 1e-3);
   EXPECT_NEAR(chosen.corrected_error, 0.06098, 1e-5);
 }

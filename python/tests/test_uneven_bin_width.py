@@ -46,11 +46,11 @@ def test_a_near_duplicate_time_is_unresolved_and_a_width_near_the_spacing_mends_
     as_it_is = quorv.summarize_uneven_series(*ou_example())
     assert as_it_is.resolved and as_it_is.effective_points == pytest.approx(241.826, abs=1e-3)
     moved = quorv.summarize_uneven_series(*moved_example())
-    assert not moved.resolved and moved.bin_count == 1000
+    assert not moved.resolved and moved.lag_bin_count == 1000
     for figure in (moved.effective_points, moved.corrected_error):
         assert math.isnan(figure) and math.copysign(1.0, figure) == 1.0
     mended = quorv.summarize_uneven_series(*moved_example(), bin_width=1.0)
-    assert mended.resolved and mended.bin_width == 1.0
+    assert mended.resolved and mended.lag_bin_width == 1.0
     assert mended.effective_points == pytest.approx(241.107, abs=1e-3)
     assert "resolved=False" in repr(moved) and repr(mended).endswith("resolved=True)")
 
@@ -63,7 +63,7 @@ def test_constant_values_stay_resolved_with_neff_n():
 @pytest.mark.parametrize("width", [1, np.float32(0.5), np.int64(2), np.float64(0.25)])
 def test_integer_and_numpy_widths_are_the_width_as_a_double(width):
     t, y = random_pairs(5, 500)
-    fields = lambda u: [u.bin_count, u.bin_width, *u.smoothed, u.cutoff, u.effective_points]
+    fields = lambda u: [u.lag_bin_count, u.lag_bin_width, *u.smoothed, u.cutoff, u.effective_points]
     assert same_bits(fields(quorv.summarize_uneven_series(t, y, width)),
                      fields(quorv.summarize_uneven_series(t, y, float(width))))
 
