@@ -6,17 +6,6 @@ from numpy.typing import ArrayLike, NDArray
 
 __version__: str
 
-__all__ = [
-    "summarize_series",
-    "autocorrelation",
-    "summarize_uneven_series",
-    "plain_histogram",
-    "weighted_histogram",
-    "series_summary",
-    "uneven_summary",
-    "density_histogram",
-]
-
 @final
 class series_summary:
     """The summary of an evenly spaced series, as quorv -a and -s print it."""
