@@ -13,18 +13,18 @@
 #include "series/gamma.h"
 #include "series/iaverage.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
 constexpr option option_table[] = {
-    {'a', [](const run_settings& s) { average('l', s.form); }, false},
-    {'s', [](const run_settings& s) { average('s', s.form); }, false},
-    {'c', [](const run_settings& s) { average('c', s.form); }, false},
-    {'r', [](const run_settings& s) { iaverage(s.form, s.lag_bin_width); }, false},
-    {'i', [](const run_settings&) { histogram(); }, false},
-    {'w', [](const run_settings&) { whistogram(); }, false},
-    {'h', [](const run_settings&) { printhelp(); }, true},
+    {'a', [](run_settings& s) { average(s.input, 'l', s.form); }, false},
+    {'s', [](run_settings& s) { average(s.input, 's', s.form); }, false},
+    {'c', [](run_settings& s) { average(s.input, 'c', s.form); }, false},
+    {'r', [](run_settings& s) { iaverage(s.input, s.form, s.lag_bin_width); }, false},
+    {'i', [](run_settings& s) { histogram(s.input); }, false},
+    {'w', [](run_settings& s) { whistogram(s.input); }, false},
+    {'h', [](run_settings&) { printhelp(); }, true},
 };
 
 // --bin-width=DT: a positive, finite width.
@@ -38,7 +38,7 @@ void choose_lag_bin_width(run_settings& settings, std::optional<std::string_view
 void run_gamma(run_settings& settings, std::optional<std::string_view> value) {
   const double S = value ? option_number(value) : 1.5;
   if (!(S >= 0 && std::isfinite(S))) error(msg_no_valid_choice);
-  gamma(settings.form, S);
+  gamma(settings.input, settings.form, S);
 }
 
 constexpr long_option long_option_table[] = {
@@ -69,4 +69,4 @@ double option_number(std::optional<std::string_view> value) {
   return number;
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -5,20 +5,22 @@
 #include <optional>
 #include <string_view>
 
-#include "series/kernel.h"
+#include "front/line_reader.h"
+#include "series/vector_form.h"
 
-namespace quorv {
+namespace quorv::detail {
 
-// What the analyses of a run are told beyond their input: the form of the
-// hot loops, and what long options earlier on the command line chose.
+// What the analyses of a run share: the input they read in turn, the form
+// of the hot loops, and what long options earlier on the command line chose.
 struct run_settings {
-  kernel form;
+  input_reader& input;
+  vector_form form;
   std::optional<double> lag_bin_width;  // --bin-width: the lag bins of every later -r
 };
 
 struct option {
   char letter;
-  void (*action)(const run_settings& settings);
+  void (*action)(run_settings& settings);
   bool ends_run;  // the run stops with status 0 once the action is done
 };
 
@@ -40,4 +42,4 @@ const long_option* find_long_option(std::string_view name);
 // number as the records' scan reads it; nothing else is a valid choice.
 double option_number(std::optional<std::string_view> value);
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -10,7 +10,7 @@
 #include "front/options.h"
 #include "quorv/quorv.hpp"
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
@@ -25,7 +25,7 @@ void finish_output() {
 }
 
 // Runs the letters of one argument; false once an action ends the run.
-bool run_letters(const char* letters, const run_settings& settings) {
+bool run_letters(const char* letters, run_settings& settings) {
   for (const char* p = letters; *p != '\0'; ++p) {
     const option* entry = find_option(*p);
     if (entry == nullptr) error(msg_no_valid_choice);
@@ -47,8 +47,8 @@ void run_long_option(std::string_view argument, run_settings& settings) {
   check_output();
 }
 
-void walk_arguments(int argc, const char* const* argv, kernel form) {
-  run_settings settings{form, std::nullopt};
+void walk_arguments(int argc, const char* const* argv, input_reader& input, vector_form form) {
+  run_settings settings{input, form, std::nullopt};
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (!argument.starts_with('-')) return;  // the first operand ends the walk
@@ -68,9 +68,9 @@ int report_fatal(const char* message) {
 
 }  // namespace
 
-int run(int argc, const char* const* argv, kernel form) {
+int run(int argc, const char* const* argv, input_reader& input, vector_form form) {
   try {
-    walk_arguments(argc, argv, form);
+    walk_arguments(argc, argv, input, form);
     finish_output();
     return 0;
   } catch (const fatal_error& fatal) {
@@ -82,4 +82,4 @@ int run(int argc, const char* const* argv, kernel form) {
   }
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -2,6 +2,8 @@
 // numpy arrays, one chain or replicas, with a gamma_result of named fields.
 #include "bind_gamma.h"
 
+#include "arrays.h"
+
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
@@ -18,34 +20,26 @@
 namespace py = pybind11;
 using namespace pybind11::literals;
 
-namespace quorv_python {
+namespace quorv::detail {
 
 namespace {
 
-// A C-contiguous float64 array; anything else is copied once into one.
-using float_array = py::array_t<double, py::array::c_style | py::array::forcecast>;
-
-// `object` as a float64 array, refusing anything that does not hold real
-// numbers (None, strings, complex numbers, objects) with TypeError.
-float_array real_array(py::handle object, const std::string& name) {
-  const py::array array = py::module_::import("numpy").attr("asarray")(object);
-  const char kind = array.dtype().kind();
-  if (kind != 'f' && kind != 'i' && kind != 'u' && kind != 'b')
-    throw py::type_error(name + " must hold real numbers, not " +
-                         std::string(py::str(array.dtype())));
-  return float_array(array);
+std::string type_name(py::handle object) {
+  return py::type::of(object).attr("__name__").cast<std::string>();
 }
 
 // The replicas of one observable as the caller gave them: the arrays that
 // hold their values, and a span on each replica.
 struct replica_input {
-  std::vector<float_array> owners;
+  std::vector<py::array_t<double>> owners;
   std::vector<std::span<const double>> replicas;
   bool one_chain = false;  // a one-dimensional input
 };
 
-std::span<const double> whole(const float_array& array) {
-  return {array.data(), static_cast<std::size_t>(array.size())};
+void add_replica(replica_input& input, py::handle replica, const std::string& name) {
+  real_values values = real_values_of(replica, name.c_str());
+  input.replicas.push_back(values.values);
+  input.owners.push_back(std::move(values.array));
 }
 
 // A list or tuple whose first element is itself an array-like of numbers:
@@ -56,57 +50,54 @@ bool is_list_of_replicas(py::handle values) {
   if (items.size() == 0) return false;
   const py::object first = items[0];
   return py::isinstance<py::list>(first) || py::isinstance<py::tuple>(first) ||
-         (py::isinstance<py::array>(first) && py::array(first).ndim() >= 1);
+         (py::isinstance<py::array>(first) && py::reinterpret_borrow<py::array>(first).ndim() >= 1);
 }
 
+// One chain (one dimension), replicas of one length (a two-dimensional
+// array, replicas x draws) or a list of replicas of any lengths; each
+// replica is read as the module reads any one-dimensional argument.
 replica_input replicas_of(py::handle values, const std::string& name) {
   replica_input input;
   if (is_list_of_replicas(values)) {
     std::size_t r = 0;
-    for (const py::handle replica : values) {
-      const std::string replica_name = name + "[" + std::to_string(r++) + "]";
-      float_array array = real_array(replica, replica_name);
-      if (array.ndim() != 1)
-        throw py::value_error(replica_name + " must be a one-dimensional array, not " +
-                              std::to_string(array.ndim()) + "-dimensional");
-      input.replicas.push_back(whole(array));
-      input.owners.push_back(std::move(array));
-    }
+    for (const py::handle replica : values)
+      add_replica(input, replica, name + "[" + std::to_string(r++) + "]");
     return input;
   }
-  float_array array = real_array(values, name);
-  if (array.ndim() == 1) {
-    input.one_chain = true;
-    input.replicas.push_back(whole(array));
-  } else if (array.ndim() == 2) {
-    const auto draws = static_cast<std::size_t>(array.shape(1));
-    for (py::ssize_t r = 0; r < array.shape(0); ++r)
-      input.replicas.emplace_back(array.data() + static_cast<std::size_t>(r) * draws, draws);
-  } else {
-    throw py::value_error(name +
-                          " must be a one-dimensional array (one chain), a two-dimensional "
-                          "one (replicas x draws) or a list of one-dimensional arrays "
-                          "(replicas), not " +
-                          std::to_string(array.ndim()) + "-dimensional");
+  if (py::isinstance<py::array>(values)) {
+    const auto array = py::reinterpret_borrow<py::array>(values);
+    if (array.ndim() == 2) {
+      for (py::ssize_t r = 0; r < array.shape(0); ++r)
+        add_replica(input, array[py::int_(r)], name + "[" + std::to_string(r) + "]");
+      return input;
+    }
+    if (array.ndim() != 1)
+      throw py::value_error(name +
+                            " must be a one-dimensional array (one chain), a two-dimensional "
+                            "one (replicas x draws) or a list of one-dimensional arrays "
+                            "(replicas), not " +
+                            std::to_string(array.ndim()) + "-dimensional");
   }
-  input.owners.push_back(std::move(array));
+  input.one_chain = true;
+  add_replica(input, values, name);
   return input;
 }
 
-// The value f returned, which must be a real number (a Python or numpy
-// integer or float, or a 0-dimensional array of one).
-double real_number(const py::object& result) {
+// A real number: a Python or numpy integer or float, or a 0-dimensional
+// array of one; booleans, strings, None, complex numbers and other objects
+// raise TypeError.
+double real_number_of(py::handle number, const std::string& name) {
   const py::module_ numpy = py::module_::import("numpy");
-  const bool real = (PyFloat_Check(result.ptr()) != 0) || (PyLong_Check(result.ptr()) != 0) ||
-                    py::isinstance(result, numpy.attr("floating")) ||
-                    py::isinstance(result, numpy.attr("integer")) ||
-                    (py::isinstance<py::array>(result) && py::array(result).ndim() == 0 &&
-                     std::string("fiub").find(py::array(result).dtype().kind()) !=
-                         std::string::npos);
-  if (!real)
-    throw py::type_error("f must return a real number, not " +
-                         std::string(py::str(py::type::of(result).attr("__name__"))));
-  return py::float_(result).cast<double>();
+  const bool zero_dimensional =
+      py::isinstance<py::array>(number) && py::reinterpret_borrow<py::array>(number).ndim() == 0 &&
+      std::string("fiu").find(py::reinterpret_borrow<py::array>(number).dtype().kind()) !=
+          std::string::npos;
+  const bool real = PyBool_Check(number.ptr()) == 0 && !py::isinstance(number, numpy.attr("bool_")) &&
+                    (PyFloat_Check(number.ptr()) != 0 || PyLong_Check(number.ptr()) != 0 ||
+                     py::isinstance(number, numpy.attr("floating")) ||
+                     py::isinstance(number, numpy.attr("integer")) || zero_dimensional);
+  if (!real) throw py::type_error(name + " must be a real number, not " + type_name(number));
+  return py::reinterpret_borrow<py::object>(number).cast<double>();
 }
 
 // f as the library calls it: with the interpreter lock, on a fresh float64
@@ -116,7 +107,7 @@ quorv::derived_function calling_python(const py::object& f) {
     const py::gil_scoped_acquire locked;
     py::array_t<double> point(static_cast<py::ssize_t>(means.size()));
     std::copy(means.begin(), means.end(), point.mutable_data());
-    return real_number(f(point));
+    return real_number_of(f(point), "the value of f");
   };
 }
 
@@ -127,22 +118,15 @@ struct gamma_figures {
 };
 
 gamma_figures figures_of(quorv::gamma_result&& result) {
-  auto owner = std::make_unique<std::vector<double>>(std::move(result.autocorrelation));
-  const auto size = static_cast<py::ssize_t>(owner->size());
-  const double* data = owner->data();
-  const py::capsule release(owner.get(),
-                            [](void* p) { delete static_cast<std::vector<double>*>(p); });
-  static_cast<void>(owner.release());  // the capsule frees it from here on
-  py::array_t<double> array(size, data, release);
-  array.attr("setflags")("write"_a = false);
-  return {std::move(result), std::move(array)};
+  py::array_t<double> autocorrelation = read_only_array(std::move(result.autocorrelation));
+  return {std::move(result), std::move(autocorrelation)};
 }
 
-quorv::gamma_options options_of(double S, std::optional<std::int64_t> window) {
-  return {.S = S, .window = window};
+quorv::gamma_options options_of(py::handle S, py::handle window) {
+  return {.S = real_number_of(S, "S"), .window = optional_integer_of(window, "window")};
 }
 
-gamma_figures gamma_method(const py::object& values, double S, std::optional<std::int64_t> window) {
+gamma_figures gamma_method(const py::object& values, const py::object& S, const py::object& window) {
   const replica_input input = replicas_of(values, "values");
   const quorv::gamma_options options = options_of(S, window);
   quorv::gamma_result result = [&] {
@@ -157,7 +141,7 @@ std::vector<replica_input> observables_of(const py::object& observables) {
   if (!py::isinstance<py::list>(observables) && !py::isinstance<py::tuple>(observables) &&
       !py::isinstance<py::array>(observables))
     throw py::type_error("observables must be a list with one entry per observable, not " +
-                         std::string(py::str(py::type::of(observables).attr("__name__"))));
+                         type_name(observables));
   std::vector<replica_input> inputs;
   std::size_t alpha = 0;
   for (const py::handle observable : observables)
@@ -165,21 +149,18 @@ std::vector<replica_input> observables_of(const py::object& observables) {
   return inputs;
 }
 
-gamma_figures derived_gamma_method(const py::object& f, const py::object& observables, double S,
-                                   std::optional<std::int64_t> window,
-                                   const std::optional<py::object>& gradient) {
+gamma_figures derived_gamma_method(const py::object& f, const py::object& observables,
+                                   const py::object& S, const py::object& window,
+                                   const py::object& gradient) {
   if (PyCallable_Check(f.ptr()) == 0)
-    throw py::type_error("f must be callable, not " +
-                         std::string(py::str(py::type::of(f).attr("__name__"))));
+    throw py::type_error("f must be callable, not " + type_name(f));
   const std::vector<replica_input> inputs = observables_of(observables);
-  std::optional<float_array> gradient_values;
+  const quorv::gamma_options options = options_of(S, window);
+  std::optional<real_values> gradient_values;
   std::optional<std::span<const double>> gradient_span;
-  if (gradient && !gradient->is_none()) {
-    gradient_values = real_array(*gradient, "gradient");
-    if (gradient_values->ndim() != 1)
-      throw py::value_error("gradient must be a one-dimensional array, not " +
-                            std::to_string(gradient_values->ndim()) + "-dimensional");
-    gradient_span = whole(*gradient_values);
+  if (!gradient.is_none()) {
+    gradient_values = real_values_of(gradient, "gradient");
+    gradient_span = gradient_values->values;
   }
   const bool columns = !inputs.empty() && std::all_of(inputs.begin(), inputs.end(), [](const replica_input& i) {
     return i.one_chain;
@@ -191,7 +172,6 @@ gamma_figures derived_gamma_method(const py::object& f, const py::object& observ
     replicas.emplace_back(input.replicas);
   }
   const quorv::derived_function function = calling_python(f);
-  const quorv::gamma_options options = options_of(S, window);
   quorv::gamma_result result = [&] {
     const py::gil_scoped_release unlocked;
     return columns ? quorv::derived_gamma_method(function, chains, options, gradient_span)
@@ -342,4 +322,4 @@ void bind_gamma(py::module_& m) {
         "window"_a = py::none(), "gradient"_a = py::none(), derived_gamma_method_doc);
 }
 
-}  // namespace quorv_python
+}  // namespace quorv::detail

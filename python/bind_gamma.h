@@ -3,9 +3,9 @@
 
 #include <pybind11/pybind11.h>
 
-namespace quorv_python {
+namespace quorv::detail {
 
 // Adds gamma_method, derived_gamma_method and gamma_result to the module.
 void bind_gamma(pybind11::module_& m);
 
-}  // namespace quorv_python
+}  // namespace quorv::detail

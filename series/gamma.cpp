@@ -6,12 +6,11 @@
 #include <limits>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "front/samples.h"
 #include "series/gamma_method.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
@@ -65,12 +64,11 @@ double shown(double v) { return std::isnan(v) ? std::numeric_limits<double>::qui
 
 }  // namespace
 
-void gamma(kernel form, double S) {
-  std::vector<double> x = new_column();
-  const int n = read_samples(one_number, x.data(), nullptr, [](int) {});
-  const std::span<const double> replicas[] = {std::span<const double>(x).subspan(1, n)};
+void gamma(input_reader& input, vector_form form, double S) {
+  const sample_columns columns = read_samples(input, one_number);
+  const std::span<const double> replicas[] = {columns.first_values()};
   const replica_spans observables[] = {replicas};
-  const gamma_result result = detail::gamma_analysis(form, observables, {}, {.S = S, .window = {}});
+  const gamma_result result = gamma_analysis(form, observables, {}, {.S = S, .window = {}});
   const double n_over_tau = static_cast<double>(result.count) / result.correlation_time;
   std::printf("value: %.8g  error: %.8g +- %.2g  tau: %.8g +- %.2g  window: %lld  N/tau: %.4g  "
               "verdict: %s\n",
@@ -84,4 +82,4 @@ void gamma(kernel form, double S) {
                warning.c_str());
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

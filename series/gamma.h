@@ -1,13 +1,14 @@
 // The Γ-method analysis of option --gamma.
 #pragma once
 
-#include "series/kernel.h"
+#include "front/line_reader.h"
+#include "series/vector_form.h"
 
-namespace quorv {
+namespace quorv::detail {
 
-// Reads a column from standard input as -a does and prints its Γ-method
-// line with the ratio S of window to τ_W, summing the lags in `form`; a
-// warning goes to standard error when no window was found or N < 50·τ.
-void gamma(kernel form, double S);
+// Reads a column from `input` as -a does and prints its Γ-method line with
+// the ratio S of window to τ_W, summing the lags in `form`; a warning goes
+// to standard error when the error bar is not to be trusted.
+void gamma(input_reader& input, vector_form form, double S);
 
-}  // namespace quorv
+}  // namespace quorv::detail

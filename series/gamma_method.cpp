@@ -3,15 +3,14 @@
 #include "series/gamma_method.h"
 
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "front/messages.h"
 #include "series/autocorrelation.h"
+#include "series/data_errors.h"
 
 namespace quorv::detail {
 
@@ -178,14 +177,12 @@ projected_deviations project(std::span<const replica_spans> observables,
 // same as with full blocks.
 class gamma_function {
  public:
-  gamma_function(kernel form, const projected_deviations& deviations,
+  gamma_function(vector_form form, const projected_deviations& deviations,
                  const replica_layout& layout)
-      : layout_(layout), block_(std::max<std::int64_t>(1, lag_block(form) / 2)) {
-    const double* start = deviations.d.get();
-    for (const std::int64_t n : layout.lengths) {
-      series_.emplace_back(form, start, n);
-      start += n;
-    }
+      : form_(form),
+        d_(deviations.d.get()),
+        layout_(layout),
+        block_(std::max<std::int64_t>(1, lag_block(form) / 2)) {
     gamma_.push_back(deviations.gamma0);
   }
 
@@ -208,9 +205,11 @@ class gamma_function {
     const auto width = static_cast<std::size_t>(last - first + 1);
     totals_.assign(width, 0.0);
     sums_.resize(width);
-    for (lag_series& series : series_) {
-      series.sum(first, last, sums_.data());
+    const double* replica = d_;
+    for (const std::int64_t n : layout_.lengths) {
+      lag_sums(form_, replica, n, first, last, sums_.data());
       for (std::size_t k = 0; k < width; ++k) totals_[k] += sums_[k];
+      replica += n;
     }
     for (std::size_t k = 0; k < width; ++k) {
       const std::int64_t t = first + static_cast<std::int64_t>(k);
@@ -218,12 +217,13 @@ class gamma_function {
     }
   }
 
+  vector_form form_;
+  const double* d_;  // the deviations of every replica, one after another
   const replica_layout& layout_;
   std::int64_t block_;
-  std::deque<lag_series> series_;  // not movable: a deque builds them in place
-  std::vector<double> sums_;       // one replica's sums of the block
-  std::vector<double> totals_;     // the replicas' sums of the block
-  std::vector<double> gamma_;      // Γ(0) … Γ(summed so far)
+  std::vector<double> sums_;    // one replica's sums of the block
+  std::vector<double> totals_;  // the replicas' sums of the block
+  std::vector<double> gamma_;   // Γ(0) … Γ(summed so far)
 };
 
 struct window_choice {
@@ -455,7 +455,7 @@ double regularised_gamma_q(double a, double x) {
   return x < a + 1 ? 1 - lower_series(a, x) : upper_fraction(a, x);
 }
 
-gamma_result gamma_analysis(kernel form, std::span<const replica_spans> observables,
+gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> observables,
                             const derived_quantity& quantity, const gamma_options& options) {
   const replica_layout layout = layout_of(observables);
   require_valid_quantity(quantity, observables.size());
@@ -486,28 +486,28 @@ gamma_result gamma_analysis(kernel form, std::span<const replica_spans> observab
 namespace quorv {
 
 gamma_result gamma_method(std::span<const double> values, gamma_options options) {
-  if (values.size() < 2) throw data_error(msg_not_enough_data);
+  if (values.size() < 2) throw data_error(detail::msg_not_enough_data);
   const std::span<const double> replicas[] = {values};
   return gamma_method(replica_spans(replicas), options);
 }
 
 gamma_result gamma_method(replica_spans replicas, gamma_options options) {
   const replica_spans observables[] = {replicas};
-  return detail::gamma_analysis(best_kernel(), observables, {}, options);
+  return detail::gamma_analysis(detail::best_vector_form(), observables, {}, options);
 }
 
 gamma_result derived_gamma_method(const derived_function& f,
                                   std::span<const replica_spans> observables,
                                   gamma_options options,
                                   std::optional<std::span<const double>> gradient) {
-  return detail::gamma_analysis(best_kernel(), observables, {&f, gradient}, options);
+  return detail::gamma_analysis(detail::best_vector_form(), observables, {&f, gradient}, options);
 }
 
 gamma_result derived_gamma_method(const derived_function& f,
                                   std::span<const std::span<const double>> columns,
                                   gamma_options options,
                                   std::optional<std::span<const double>> gradient) {
-  if (!columns.empty() && columns[0].size() < 2) throw data_error(msg_not_enough_data);
+  if (!columns.empty() && columns[0].size() < 2) throw data_error(detail::msg_not_enough_data);
   std::vector<replica_spans> observables;
   for (const std::span<const double>& column : columns) observables.emplace_back(&column, 1);
   return derived_gamma_method(f, observables, options, gradient);

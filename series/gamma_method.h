@@ -30,7 +30,7 @@
 #include <span>
 
 #include "quorv/quorv.hpp"
-#include "series/kernel.h"
+#include "series/vector_form.h"
 
 namespace quorv::detail {
 
@@ -49,7 +49,7 @@ struct derived_quantity {
 // replica, a replica of fewer than 2 values, observables whose replicas
 // differ in number or length, a gradient of other than p values, S < 0 or
 // not finite, and a window outside 0 … W_max.
-gamma_result gamma_analysis(kernel form, std::span<const replica_spans> observables,
+gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> observables,
                             const derived_quantity& quantity, const gamma_options& options);
 
 // The regularised incomplete gamma functions P(a, x) = γ(a, x)/Γ(a) and

@@ -3,13 +3,14 @@
 
 #include <optional>
 
-#include "series/kernel.h"
+#include "front/line_reader.h"
+#include "series/vector_form.h"
 
-namespace quorv {
+namespace quorv::detail {
 
-// Reads (t, y) records from standard input and prints the smoothed
+// Reads (t, y) records from `input` and prints the smoothed
 // lag-binned autocorrelation table and the Neff summary line, running the
 // pair loops in `form`, in lag bins of `bin_width` when one is given.
-void iaverage(kernel form, std::optional<double> bin_width);
+void iaverage(input_reader& input, vector_form form, std::optional<double> bin_width);
 
-}  // namespace quorv
+}  // namespace quorv::detail

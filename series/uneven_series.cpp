@@ -4,14 +4,15 @@
 
 #include <cmath>
 
-namespace quorv {
+namespace quorv::detail {
 
-void add_timed_record(timed_sums& sums, std::int64_t k, double t_before, double t, double y) {
-  sums.sum += y;
-  sums.sum_squares += y * y;
-  sums.sum_ky += k * y;
-  // The first spacing starts the minimum, whatever it is (not a number too).
-  if (k == 2 || (k > 2 && t - t_before < sums.dtmin)) sums.dtmin = t - t_before;
+double smallest_spacing(std::span<const double> t) {
+  double dtmin = 0;
+  for (std::size_t k = 1; k < t.size(); ++k) {
+    const double spacing = t[k] - t[k - 1];
+    if (k == 1 || spacing < dtmin) dtmin = spacing;
+  }
+  return dtmin;
 }
 
 namespace {
@@ -59,10 +60,10 @@ int cutoff_bin(const bin_sums& S, int K) {
   return J - 1;
 }
 
-double effective_points(std::span<const double> W) {
+double effective_points(std::span<const double> weights) {
   double neff = 0;
-  for (const double w : W) neff += 1 / w;
+  for (const double w : weights) neff += 1 / w;
   return neff;
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

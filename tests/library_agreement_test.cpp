@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -20,6 +21,8 @@
 
 #include "tests/ar1_series.h"
 #include "tests/cli_runner.h"
+#include "tests/oracles.h"
+#include "tests/output_formats.h"
 
 namespace quorv_test {
 namespace {
@@ -56,47 +59,46 @@ std::string format(const char* format, Args... args) {
 // The program's output, from the library's fields.
 std::string long_average(const columns& in) {
   const quorv::series_summary s = quorv::summarize_series(in.first);
-  return format("Average: %10.8g   variance: %10.8g   error: %10.8g\n", s.mean, s.variance,
-                s.plain_error) +
-         format("Korrelation time: %10.8g   corrected error: %10.8g   transient: %10.8g\n",
-                s.correlation_time, s.corrected_error, s.transient);
+  return format(output_format::long_average_first, s.mean, s.variance, s.plain_error) +
+         format(output_format::long_average_second, s.correlation_time, s.corrected_error,
+                s.transient);
 }
 
 std::string short_average(const columns& in) {
   const quorv::series_summary s = quorv::summarize_series(in.first);
-  return format("%10.8G  %10.8G  %10.8G\n", s.mean, s.corrected_error_short, s.transient);
+  return format(output_format::short_average, s.mean, s.corrected_error_divisor_n, s.transient);
 }
 
 std::string autocorrelation_table(const columns& in) {
   const std::vector<double> c = quorv::autocorrelation(in.first);
-  std::string text = "# Autocorrelation function: (i,c(i))\n";
-  for (std::size_t i = 0; i < c.size(); ++i) text += format("%4d %10lf\n", static_cast<int>(i), c[i]);
+  std::string text = output_format::autocorrelation_heading;
+  for (std::size_t i = 0; i < c.size(); ++i)
+    text += format(output_format::autocorrelation_row, static_cast<int>(i), c[i]);
   return text;
 }
 
-std::string uneven(const columns& in) {
-  const quorv::uneven_summary s = quorv::summarize_uneven_series(in.first, in.second);
-  std::string text = format("%10lf %10lf\n", 0.0, 1.0);
+std::string uneven(const columns& in, std::optional<double> bin_width) {
+  const quorv::uneven_summary s = quorv::summarize_uneven_series(in.first, in.second, bin_width);
+  std::string text = format(output_format::uneven_zero_lag, 0.0, 1.0);
   for (std::size_t b = 0; b < s.smoothed.size(); ++b)
-    text += format("%10lf %10lf \n", s.bin_centres[b], s.smoothed[b]);
-  return text + format("# N: %d, Neff: %lf, corrected error: %lf, transient: %lf\n",
-                       static_cast<int>(s.count), s.effective_points, s.corrected_error,
-                       s.transient);
+    text += format(output_format::uneven_row, s.bin_centres[b], s.smoothed[b]);
+  return text + format(output_format::uneven_summary, static_cast<int>(s.count),
+                       s.effective_points, s.corrected_error, s.transient);
 }
 
 std::string histogram_rows(const quorv::density_histogram& h) {
   std::string text;
   for (std::size_t b = 0; b < h.densities.size(); ++b)
-    text += format("%8.6lf   %8.6lf\n", h.centres[b], h.densities[b]);
+    text += format(output_format::histogram_row, h.centres[b], h.densities[b]);
   return text;
 }
 
-std::string library_output(analysis kind, const columns& in) {
+std::string library_output(analysis kind, const columns& in, std::optional<double> bin_width) {
   switch (kind) {
     case analysis::long_average: return long_average(in);
     case analysis::short_average: return short_average(in);
     case analysis::autocorrelation: return autocorrelation_table(in);
-    case analysis::uneven: return uneven(in);
+    case analysis::uneven: return uneven(in, bin_width);
     case analysis::plain: return histogram_rows(quorv::plain_histogram(in.first));
     case analysis::weighted: return histogram_rows(quorv::weighted_histogram(in.first, in.second));
   }
@@ -131,6 +133,7 @@ struct agreement_case {
   analysis kind;
   std::string example;                 // a file of examples/, or empty
   std::function<columns()> make = {};  // the values when there is no file
+  std::optional<double> bin_width = {};  // --bin-width for -r
 };
 
 void PrintTo(const agreement_case& c, std::ostream* os) { *os << c.name; }
@@ -162,6 +165,14 @@ std::vector<double> constant(std::size_t n, double value) { return std::vector<d
 columns one_column(std::vector<double> x) { return {std::move(x), {}}; }
 
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+
+// 3000 times at gaps of 0.5 … 1.5, one of them moved to 0.001 after the
+// time before it, with an AR(1) series.
+columns near_duplicate(std::uint64_t seed) {
+  columns in{times(seed, 3000, 0.5, 1.5), ar1(seed, 3000, 0.9)};
+  in.first[1500] = in.first[1499] + 0.001;
+  return in;
+}
 
 const agreement_case agreement_cases[] = {
     {"long_ar1_example", analysis::long_average, "ar1_rho09.txt"},
@@ -196,6 +207,17 @@ const agreement_case agreement_cases[] = {
        return in;
      }},
     {"uneven_two_pairs", analysis::uneven, "", [] { return columns{{1, 2}, {3, 5}}; }},
+    {"uneven_near_duplicate_time", analysis::uneven, "", [] { return near_duplicate(14); }},
+    {"uneven_chosen_width_on_the_ou_example", analysis::uneven, "ou_tau10.txt", {}, 1.0},
+    {"uneven_chosen_width_random_gaps", analysis::uneven, "",
+     [] { return columns{times(6, 3000, 0.1, 2.9), ar1(6, 3000, 0.95)}; }, 0.37},
+    {"uneven_chosen_width_near_duplicate_time", analysis::uneven, "",
+     [] { return near_duplicate(15); }, 1.0},
+    {"uneven_chosen_width_equal_times", analysis::uneven, "", [] {
+       columns in{times(9, 400, 0.5, 1.5), ar1(9, 400, 0.7)};
+       in.first[200] = in.first[199];
+       return in;
+     }, 0.25},
     {"plain_normal_values", analysis::plain, "", [] { return one_column(ar1(10, 20000, 0)); }},
     {"plain_equal_values", analysis::plain, "", [] { return one_column(constant(10, -2.5)); }},
     {"weighted_with_negative_errors", analysis::weighted, "",
@@ -219,9 +241,11 @@ TEST_P(library_agrees, with_the_program_to_the_last_digit) {
     in = parse(text, pairs);
   }
   ASSERT_GE(in.first.size(), 2U);
-  const cli_result program = run_quorv({option_of(c.kind)}, text);
+  std::vector<std::string> args = {option_of(c.kind)};
+  if (c.bin_width) args.insert(args.begin(), format("--bin-width=%.17g", *c.bin_width));
+  const cli_result program = run_quorv(args, text);
   ASSERT_EQ(program.status, 0) << program.err;
-  EXPECT_EQ(library_output(c.kind, in), program.out);
+  EXPECT_EQ(library_output(c.kind, in, c.bin_width), program.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(library, library_agrees, testing::ValuesIn(agreement_cases),
@@ -244,15 +268,40 @@ TEST(library_autocorrelation, shorter_tables_and_the_positive_run_match_the_full
           << "lag " << i;
   }
   const quorv::series_summary s = quorv::summarize_series(x);
-  const auto run = static_cast<std::size_t>(s.positive_run);
-  ASSERT_LT(run + 1, full.size());
-  EXPECT_FALSE(full[run + 1] > 0);
-  double tau = 1;
-  for (std::size_t i = 1; i <= run; ++i) {
-    EXPECT_GT(full[i], 0) << "lag " << i;
-    tau += 2 * full[i];
-  }
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(tau), std::bit_cast<std::uint64_t>(s.correlation_time));
+  const correlation_by_definition expected = correlation_time_of_table(full);
+  ASSERT_LT(expected.run + 1, static_cast<std::int64_t>(full.size()));
+  EXPECT_EQ(s.positive_run, expected.run);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(s.correlation_time),
+            std::bit_cast<std::uint64_t>(expected.tau));
+}
+
+// One near-duplicate time in the example series: dtmin = 0.001 makes the
+// bins 1/1500 wide, the 1000 of them reach a lag of 0.67 and hold the one
+// close pair. The run of S ends at an empty kernel: unresolved, Neff and the
+// error a positive NaN (the program printed Neff 3999.0 and an error of
+// 0.0149 before, against 241.8 and 0.0609 for the series as it is). Bins as
+// wide as the typical spacing give back the figures of the series as it is.
+TEST(library_uneven, a_near_duplicate_time_is_unresolved_and_a_bin_width_mends_it) {
+  columns in = parse(slurp(std::string(QUORV_EXAMPLES) + "/ou_tau10.txt"), true);
+  const quorv::uneven_summary as_it_is = quorv::summarize_uneven_series(in.first, in.second);
+  EXPECT_TRUE(as_it_is.resolved);
+  EXPECT_NEAR(as_it_is.effective_points, 241.826, 1e-3);
+
+  in.first[2000] = in.first[1999] + 0.001;
+  const quorv::uneven_summary moved = quorv::summarize_uneven_series(in.first, in.second);
+  EXPECT_FALSE(moved.resolved);
+  EXPECT_EQ(moved.lag_bin_count, 1000);
+  EXPECT_TRUE(std::isnan(moved.effective_points) && !std::signbit(moved.effective_points));
+  EXPECT_TRUE(std::isnan(moved.corrected_error) && !std::signbit(moved.corrected_error));
+  EXPECT_EQ(moved.smoothed.size(), 999U);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(moved.transient),
+            std::bit_cast<std::uint64_t>(as_it_is.transient));
+
+  const quorv::uneven_summary chosen = quorv::summarize_uneven_series(in.first, in.second, 1.0);
+  EXPECT_TRUE(chosen.resolved);
+  EXPECT_EQ(chosen.lag_bin_width, 1.0);
+  EXPECT_NEAR(chosen.effective_points, 241.107, 1e-3);
+  EXPECT_NEAR(chosen.corrected_error, 0.06098, 1e-5);
 }
 
 // Beyond the program's record limit the summary keeps its definition: the
@@ -270,17 +319,9 @@ TEST(library_summary, has_no_record_limit) {
   }
   const double mean = sum / n;
   const double var = (squares - n * mean * mean) / (n - 1);
-  double tau = 1;
-  std::int64_t run = 0;
-  for (std::int64_t i = 1; i <= n / 3; ++i) {
-    double lag_sum = 0;
-    for (std::int64_t j = 0; j + i < n; ++j)
-      lag_sum += (x[static_cast<std::size_t>(j)] - mean) * (x[static_cast<std::size_t>(j + i)] - mean);
-    const double c = (lag_sum / ((n - i) * var) + 1.0 / n) / ((1 - 1.0 / n) * (1 - 1.0 / n));
-    if (!(c > 0)) break;
-    tau += 2 * c;
-    run = i;
-  }
+  // Lag by lag, only as far as the leading run goes.
+  const auto [tau, run] = correlation_time_by_definition(
+      [&](std::int64_t i) { return autocorrelation_by_definition(x, mean, var, i); }, n / 3);
   const quorv::series_summary s = quorv::summarize_series(x);
   EXPECT_EQ(s.count, n);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(s.mean), std::bit_cast<std::uint64_t>(mean));

@@ -11,34 +11,11 @@
 
 #include "series/even_series.h"
 #include "tests/double_bits.h"
-#include "tests/kernel_forms.h"
+#include "tests/oracles.h"
+#include "tests/vector_forms.h"
 
-namespace quorv {
+namespace quorv::detail {
 namespace {
-
-// c(i) as defined, every lag summed in full, one product after another.
-std::vector<double> acf_by_definition(const std::vector<double>& x, double mean, double var,
-                                      std::int64_t m) {
-  const auto n = static_cast<std::int64_t>(x.size());
-  std::vector<double> c(static_cast<std::size_t>(m) + 1);
-  c[0] = 1;
-  for (std::int64_t i = 1; i <= m; ++i) {
-    double sum = 0;
-    for (std::int64_t j = 0; j + i < n; ++j)
-      sum += (x[static_cast<std::size_t>(j)] - mean) * (x[static_cast<std::size_t>(j + i)] - mean);
-    c[static_cast<std::size_t>(i)] =
-        (sum / ((n - i) * var) + 1.0 / n) / ((1 - 1.0 / n) * (1 - 1.0 / n));
-  }
-  return c;
-}
-
-// tau by definition: 1 + 2·c(j) for the leading run of positive c(j).
-correlation_run tau_by_definition(const std::vector<double>& c) {
-  double tau = 1;
-  std::size_t j = 1;
-  for (; j < c.size() && c[j] > 0; ++j) tau += 2 * c[j];
-  return {tau, static_cast<std::int64_t>(j) - 1};
-}
 
 struct analysed {
   std::vector<double> d;
@@ -46,9 +23,7 @@ struct analysed {
 };
 
 analysed analyse(const std::vector<double>& x) {
-  series_sums sums;
-  for (std::size_t k = 0; k < x.size(); ++k)
-    add_record(sums, static_cast<std::int64_t>(k) + 1, x[k]);
+  const series_sums sums = sums_of(x);
   const auto n = static_cast<std::int64_t>(x.size());
   const double mean = sums.sum / n;
   const double var = series_variance(sums, n, mean);
@@ -63,7 +38,7 @@ std::vector<double> ar1(std::mt19937_64& rng, int n, double rho) {
   return x;
 }
 
-class even_series_form : public testing::TestWithParam<kernel> {};
+class even_series_form : public testing::TestWithParam<vector_form> {};
 
 // Short and long leading runs (white noise, AR(1) up to rho = 0.999, a
 // random walk whose c(i) stays positive to n/3, a straight line), lengths
@@ -81,11 +56,12 @@ TEST_P(even_series_form, correlation_time_equals_the_whole_table) {
     if (round % 17 == 16)
       for (int k = 0; k < n; ++k) x[static_cast<std::size_t>(k)] = k;
     const analysed a = analyse(x);
-    const std::vector<double> c = acf_by_definition(x, a.mean, a.var, n / 3);
-    const correlation_run expected = tau_by_definition(c);
+    const std::vector<double> c =
+        quorv_test::autocorrelation_table_by_definition(x, a.mean, a.var, n / 3);
+    const quorv_test::correlation_by_definition expected = quorv_test::correlation_time_of_table(c);
     const correlation_run run = correlation_time(GetParam(), a.d, a.var);
     ASSERT_EQ(bits(run.tau), bits(expected.tau)) << "round " << round << " n " << n;
-    ASSERT_EQ(run.length, expected.length) << "round " << round << " n " << n;
+    ASSERT_EQ(run.length, expected.run) << "round " << round << " n " << n;
   }
 }
 
@@ -96,7 +72,8 @@ TEST_P(even_series_form, autocorrelation_function_equals_its_definition) {
     const analysed a = analyse(x);
     for (const std::int64_t m : {std::int64_t{0}, std::int64_t{n / 3}, std::int64_t{n - 1}}) {
       const std::vector<double> c = autocorrelation_function(GetParam(), a.d, a.var, m);
-      const std::vector<double> expected = acf_by_definition(x, a.mean, a.var, m);
+      const std::vector<double> expected =
+          quorv_test::autocorrelation_table_by_definition(x, a.mean, a.var, m);
       ASSERT_EQ(c.size(), expected.size());
       for (std::size_t i = 0; i < c.size(); ++i)
         ASSERT_EQ(bits(c[i]), bits(expected[i])) << "n " << n << " m " << m << " lag " << i;
@@ -104,23 +81,23 @@ TEST_P(even_series_form, autocorrelation_function_equals_its_definition) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(every_form, even_series_form, testing::ValuesIn(supported_kernels()),
+INSTANTIATE_TEST_SUITE_P(every_form, even_series_form, testing::ValuesIn(supported_vector_forms()),
                          form_name);
 
 TEST(correlation_time, stops_at_the_first_lag_that_is_not_positive) {
   // 1, −1, 1, −1, 1, −1: c(1) = −0.96, so tau is 1 although c(2) is positive.
   const analysed a = analyse({1, -1, 1, -1, 1, -1});
-  const correlation_run run = correlation_time(best_kernel(), a.d, a.var);
+  const correlation_run run = correlation_time(best_vector_form(), a.d, a.var);
   EXPECT_EQ(run.tau, 1);
   EXPECT_EQ(run.length, 0);
   // 1 … 6: c(1) = 24/25 and c(2) = 12/35 are both counted.
   const analysed line = analyse({1, 2, 3, 4, 5, 6});
-  const correlation_run full = correlation_time(best_kernel(), line.d, line.var);
+  const correlation_run full = correlation_time(best_vector_form(), line.d, line.var);
   EXPECT_DOUBLE_EQ(full.tau, 631.0 / 175);
   EXPECT_EQ(full.length, 2);
   // Constant values: c(1) is not a number, tau stays 1.
   const analysed flat = analyse({2, 2, 2, 2});
-  EXPECT_EQ(correlation_time(best_kernel(), flat.d, flat.var).tau, 1);
+  EXPECT_EQ(correlation_time(best_vector_form(), flat.d, flat.var).tau, 1);
 }
 
 // x(k) = rho·x(k − 1) + noise has the correlation time (1 + rho)/(1 − rho)
@@ -132,7 +109,7 @@ TEST(correlation_time, ar1_series_gives_its_known_value) {
   for (const double rho : {0.5, 0.8, 0.9}) {
     std::mt19937_64 rng(1234);
     const analysed a = analyse(ar1(rng, n, rho));
-    const correlation_run run = correlation_time(best_kernel(), a.d, a.var);
+    const correlation_run run = correlation_time(best_vector_form(), a.d, a.var);
     const double expected = (1 + rho) / (1 - rho);
     const double sigma = expected * std::sqrt(2.0 * (2 * static_cast<double>(run.length) + 1) / n);
     EXPECT_NEAR(run.tau, expected, 3 * sigma) << "rho " << rho << " window " << run.length;
@@ -140,4 +117,4 @@ TEST(correlation_time, ar1_series_gives_its_known_value) {
 }
 
 }  // namespace
-}  // namespace quorv
+}  // namespace quorv::detail

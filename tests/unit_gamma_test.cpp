@@ -14,9 +14,9 @@
 #include "series/gamma_method.h"
 #include "tests/ar1_series.h"
 #include "tests/double_bits.h"
-#include "tests/kernel_forms.h"
+#include "tests/vector_forms.h"
 
-namespace quorv {
+namespace quorv::detail {
 namespace {
 
 using table = std::vector<std::vector<double>>;  // [replica][i] of one observable
@@ -151,7 +151,7 @@ gamma_result oracle(const std::vector<table>& a, const function* f,
     double s = 0;
     for (std::size_t r = 0; r < R; ++r)
       s += static_cast<double>(a[0][r].size()) * ((f_r[r] - Fb) * (f_r[r] - Fb));
-    out.q_value = detail::regularised_gamma_q((static_cast<double>(R) - 1) / 2, s / C / 2);
+    out.q_value = regularised_gamma_q((static_cast<double>(R) - 1) / 2, s / C / 2);
   }
   for (std::int64_t t = 0; t <= W; ++t) out.autocorrelation.push_back(G[static_cast<std::size_t>(t)] / G[0]);
   return out;
@@ -168,7 +168,7 @@ std::vector<std::uint64_t> bits_of(const gamma_result& r) {
 }
 
 // The library's core on the same data, with the spans it takes.
-gamma_result analysed(kernel form, const std::vector<table>& a, const function* f,
+gamma_result analysed(vector_form form, const std::vector<table>& a, const function* f,
                       std::optional<std::vector<double>> gradient, double S = 1.5,
                       std::optional<std::int64_t> window = std::nullopt) {
   std::vector<std::vector<std::span<const double>>> spans(a.size());
@@ -177,9 +177,9 @@ gamma_result analysed(kernel form, const std::vector<table>& a, const function* 
     for (const auto& replica : a[alpha]) spans[alpha].emplace_back(replica);
     observables.emplace_back(spans[alpha]);
   }
-  detail::derived_quantity quantity{f, std::nullopt};
+  derived_quantity quantity{f, std::nullopt};
   if (gradient) quantity.gradient = std::span<const double>(*gradient);
-  return detail::gamma_analysis(form, observables, quantity, {.S = S, .window = window});
+  return gamma_analysis(form, observables, quantity, {.S = S, .window = window});
 }
 
 // Replicas of AR(1) series with an offset and a scale of their own, so
@@ -194,7 +194,7 @@ table ar1_replicas(std::uint64_t seed, const std::vector<std::size_t>& lengths, 
   return t;
 }
 
-class gamma_form : public testing::TestWithParam<kernel> {};
+class gamma_form : public testing::TestWithParam<vector_form> {};
 
 TEST_P(gamma_form, one_chain_and_replicas_match_the_plain_transcription_bit_for_bit) {
   struct shape {
@@ -246,11 +246,11 @@ TEST_P(gamma_form, S_and_a_fixed_window_match_the_plain_transcription) {
         << "window " << w;
 }
 
-INSTANTIATE_TEST_SUITE_P(every_form, gamma_form, testing::ValuesIn(supported_kernels()),
+INSTANTIATE_TEST_SUITE_P(every_form, gamma_form, testing::ValuesIn(supported_vector_forms()),
                          form_name);
 
 gamma_result of_chain(const std::vector<double>& x, double S = 1.5) {
-  return analysed(best_kernel(), {{x}}, nullptr, std::nullopt, S);
+  return analysed(best_vector_form(), {{x}}, nullptr, std::nullopt, S);
 }
 
 TEST(gamma_known_cases, ar1_gives_its_correlation_time_and_error) {
@@ -295,7 +295,7 @@ TEST(gamma_known_cases, alternating_values_stop_at_lag_one_with_a_negative_sum) 
 // Replicas {1, 3} and {2, 2, 5}: ā = 2.6, Γ(0) = 9.2/5, Γ(1) = −1.72/3,
 // τ_int(1) < 1/2, so W = 1 = W_max; C = 0.69333…, C' = 1.10933….
 TEST(gamma_known_cases, two_replicas_of_different_lengths_by_hand) {
-  const gamma_result r = analysed(best_kernel(), {{{1, 3}, {2, 2, 5}}}, nullptr, std::nullopt);
+  const gamma_result r = analysed(best_vector_form(), {{{1, 3}, {2, 2, 5}}}, nullptr, std::nullopt);
   const double C = 9.2 / 5 - 2 * 1.72 / 3;
   const double gamma0 = 9.2 / 5 + C / 5;
   const double C2 = gamma0 + 2 * (-1.72 / 3 + C / 5);
@@ -317,13 +317,13 @@ TEST(gamma_known_cases, a_ratio_with_its_known_gradient) {
   table b = ar1_replicas(9, lengths, 0.8, 2.0);
   const std::vector<table> ab = {a, b};
   const function ratio = [](std::span<const double> m) { return m[0] / m[1]; };
-  const gamma_result numerical = analysed(best_kernel(), ab, &ratio, std::nullopt);
+  const gamma_result numerical = analysed(best_vector_form(), ab, &ratio, std::nullopt);
   double sa = 0, sb = 0;
   for (std::size_t r = 0; r < 2; ++r)
     for (std::size_t i = 0; i < a[r].size(); ++i) sa += a[r][i], sb += b[r][i];
   const double abar = sa / 50000, bbar = sb / 50000;
   const gamma_result known =
-      analysed(best_kernel(), ab, &ratio, std::vector<double>{1 / bbar, -abar / (bbar * bbar)});
+      analysed(best_vector_form(), ab, &ratio, std::vector<double>{1 / bbar, -abar / (bbar * bbar)});
   // Central differences are off by about (h/b̄)², h = sqrt(Γ_bb(0)/N)/2.
   EXPECT_NEAR(numerical.error, known.error, 1e-5 * known.error);
   EXPECT_EQ(numerical.window, known.window);
@@ -336,8 +336,8 @@ TEST(gamma_known_cases, a_ratio_with_its_known_gradient) {
 TEST(gamma_known_cases, an_identity_with_gradient_one_is_the_method_of_one_observable) {
   const std::vector<table> a = {ar1_replicas(21, {900, 1200}, 0.7, 1.0)};
   const function identity = [](std::span<const double> m) { return m[0]; };
-  EXPECT_EQ(bits_of(analysed(best_kernel(), a, &identity, std::vector<double>{1.0})),
-            bits_of(analysed(best_kernel(), a, nullptr, std::nullopt)));
+  EXPECT_EQ(bits_of(analysed(best_vector_form(), a, &identity, std::vector<double>{1.0})),
+            bits_of(analysed(best_vector_form(), a, nullptr, std::nullopt)));
 }
 
 // Ten identical ramps 1 … 20: correlated across the whole of each replica,
@@ -346,7 +346,7 @@ TEST(gamma_verdicts, replicas_too_short_for_their_correlation_find_no_window) {
   table ramps(10);
   for (auto& ramp : ramps)
     for (int i = 1; i <= 20; ++i) ramp.push_back(i);
-  const gamma_result r = analysed(best_kernel(), {ramps}, nullptr, std::nullopt);
+  const gamma_result r = analysed(best_vector_form(), {ramps}, nullptr, std::nullopt);
   EXPECT_FALSE(r.window_found);
   EXPECT_EQ(r.window, 10);
   EXPECT_FALSE(r.long_enough);
@@ -368,7 +368,7 @@ TEST(gamma_verdicts, a_value_that_is_not_finite_makes_every_figure_nan) {
   for (const double bad : {nan, inf, -inf}) {
     std::vector<double> x = quorv_test::ar1(1, 1000, 0.5);
     x[500] = bad;
-    const gamma_result r = analysed(best_kernel(), {{x, x}}, nullptr, std::nullopt);
+    const gamma_result r = analysed(best_vector_form(), {{x, x}}, nullptr, std::nullopt);
     for (const double v : {r.value, r.error, r.error_of_error, r.correlation_time,
                            r.correlation_time_error, r.q_value})
       EXPECT_TRUE(std::isnan(v)) << bad;
@@ -381,17 +381,17 @@ TEST(gamma_verdicts, a_value_that_is_not_finite_makes_every_figure_nan) {
 // Q(a + 1, x) = Q(a, x) + x^a·e^−x/Γ(a + 1).
 TEST(regularised_gamma, closed_forms) {
   for (const double x : {1e-3, 0.1, 0.5, 1.0, 2.0, 3.7, 10.0, 30.0, 80.0}) {
-    EXPECT_NEAR(detail::regularised_gamma_p(1, x), -std::expm1(-x), 1e-15) << x;
-    EXPECT_NEAR(detail::regularised_gamma_q(1, x) / std::exp(-x), 1, 1e-13) << x;
-    EXPECT_NEAR(detail::regularised_gamma_p(0.5, x), std::erf(std::sqrt(x)), 1e-15) << x;
+    EXPECT_NEAR(regularised_gamma_p(1, x), -std::expm1(-x), 1e-15) << x;
+    EXPECT_NEAR(regularised_gamma_q(1, x) / std::exp(-x), 1, 1e-13) << x;
+    EXPECT_NEAR(regularised_gamma_p(0.5, x), std::erf(std::sqrt(x)), 1e-15) << x;
     double whole = 0, term = std::exp(-x);
     double half = std::erfc(std::sqrt(x));
     for (int k = 1; k <= 40; ++k) {
       whole += term;
       term *= x / k;
-      EXPECT_NEAR(detail::regularised_gamma_q(k, x) / whole, 1, 1e-12) << k << " " << x;
-      EXPECT_NEAR(detail::regularised_gamma_p(k, x) + detail::regularised_gamma_q(k, x), 1, 1e-15);
-      EXPECT_NEAR(detail::regularised_gamma_q(k - 0.5, x) / half, 1, 1e-12) << k << " " << x;
+      EXPECT_NEAR(regularised_gamma_q(k, x) / whole, 1, 1e-12) << k << " " << x;
+      EXPECT_NEAR(regularised_gamma_p(k, x) + regularised_gamma_q(k, x), 1, 1e-15);
+      EXPECT_NEAR(regularised_gamma_q(k - 0.5, x) / half, 1, 1e-12) << k << " " << x;
       half += std::exp((k - 0.5) * std::log(x) - x - std::lgamma(k + 0.5));
     }
   }
@@ -399,18 +399,18 @@ TEST(regularised_gamma, closed_forms) {
 
 TEST(regularised_gamma, edges_of_the_domain) {
   const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(detail::regularised_gamma_p(2, 0), 0);
-  EXPECT_EQ(detail::regularised_gamma_q(2, 0), 1);
-  EXPECT_EQ(detail::regularised_gamma_p(2, inf), 1);
-  EXPECT_EQ(detail::regularised_gamma_q(2, inf), 0);
+  EXPECT_EQ(regularised_gamma_p(2, 0), 0);
+  EXPECT_EQ(regularised_gamma_q(2, 0), 1);
+  EXPECT_EQ(regularised_gamma_p(2, inf), 1);
+  EXPECT_EQ(regularised_gamma_q(2, inf), 0);
   for (const double bad : {-1.0, std::nan("")}) {
-    EXPECT_TRUE(std::isnan(detail::regularised_gamma_q(2, bad)));
-    EXPECT_TRUE(std::isnan(detail::regularised_gamma_p(bad, 1)));
+    EXPECT_TRUE(std::isnan(regularised_gamma_q(2, bad)));
+    EXPECT_TRUE(std::isnan(regularised_gamma_p(bad, 1)));
   }
-  EXPECT_TRUE(std::isnan(detail::regularised_gamma_q(0, 1)));
-  EXPECT_GT(detail::regularised_gamma_q(0.5, 700), 0);  // far in the tail, still a number
-  EXPECT_NEAR(detail::regularised_gamma_q(5000, 5000), 0.5, 0.01);
+  EXPECT_TRUE(std::isnan(regularised_gamma_q(0, 1)));
+  EXPECT_GT(regularised_gamma_q(0.5, 700), 0);  // far in the tail, still a number
+  EXPECT_NEAR(regularised_gamma_q(5000, 5000), 0.5, 0.01);
 }
 
 }  // namespace
-}  // namespace quorv
+}  // namespace quorv::detail

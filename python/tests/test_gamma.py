@@ -228,6 +228,8 @@ def test_one_chain_of_fewer_than_two_values_is_not_enough_data(values):
         lambda: quorv.gamma_method([object(), object()]),
         lambda: quorv.gamma_method(np.arange(10.0), S="1.5"),
         lambda: quorv.gamma_method(np.arange(10.0), window=2.5),
+        lambda: quorv.gamma_method(np.arange(10.0), S=True),
+        lambda: quorv.gamma_method(np.ones(10, dtype=bool)),
         lambda: quorv.derived_gamma_method("f", [np.arange(10.0)]),
         lambda: quorv.derived_gamma_method(identity, np.arange(10.0)[0]),
         lambda: quorv.derived_gamma_method(lambda m: "1", [np.arange(10.0)]),
@@ -235,7 +237,8 @@ def test_one_chain_of_fewer_than_two_values_is_not_enough_data(values):
         lambda: quorv.derived_gamma_method(lambda m: None, [np.arange(10.0)]),
         lambda: quorv.derived_gamma_method(identity, [np.arange(10.0)], gradient=["1"]),
     ],
-    ids=["None", "strings", "complex", "objects", "S text", "window float", "f not callable",
+    ids=["None", "strings", "complex", "objects", "S text", "window float", "S boolean", "booleans",
+         "f not callable",
          "observables a number", "f gives text", "f gives complex", "f gives None", "gradient text"],
 )
 def test_what_is_not_a_real_number_is_a_type_error(call):
