@@ -2,6 +2,7 @@
 // time until the window is found, the bias correction and the figures.
 #include "series/gamma_method.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
