@@ -311,6 +311,8 @@ the lengths differ.)");
 
 }  // namespace
 
+void bind_chains(py::module_& m);  // python/bind_chains.cpp
+
 PYBIND11_MODULE(_quorv, m) {
   m.doc() = "The compiled analyses of quorv; import quorv to use them.";
   m.attr("__version__") = QUORV_VERSION;
@@ -319,4 +321,5 @@ PYBIND11_MODULE(_quorv, m) {
   bind_uneven_summary(m);
   bind_density_histogram(m);
   bind_functions(m);
+  bind_chains(m);
 }

@@ -85,15 +85,14 @@ SEE ALSO
 
 from quorv._quorv import (
     __version__,
-    autocorrelation,
     density_histogram,
     plain_histogram,
     series_summary,
-    summarize_series,
     summarize_uneven_series,
     uneven_summary,
     weighted_histogram,
 )
+from quorv._batch import autocorrelation, ess, mcse, rhat, series_summaries, summarize_series
 
 __all__ = [
     "summarize_series",
@@ -104,4 +103,8 @@ __all__ = [
     "series_summary",
     "uneven_summary",
     "density_histogram",
+    "rhat",
+    "ess",
+    "mcse",
+    "series_summaries",
 ]

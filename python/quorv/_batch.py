@@ -1,0 +1,175 @@
+"""quorv's analyses over arrays of many series: the axes put in order, the
+work handed to the compiled batch functions, the results shaped like the
+leading axes of the input."""
+
+import math
+import operator
+
+import numpy as np
+
+from quorv import _quorv
+
+_METHODS = {"rhat": ("rank", "basic"), "ess": ("bulk", "tail", "mean")}
+
+
+def _thread_count(threads):
+    """0 for the default, else the positive number asked for."""
+    if threads is None:
+        return 0
+    if isinstance(threads, bool):
+        raise TypeError("threads must be an integer or None, not bool")
+    try:
+        count = operator.index(threads)
+    except TypeError:
+        raise TypeError(f"threads must be an integer or None, not {type(threads).__name__}") from None
+    if not 1 <= count <= 2**31 - 1:
+        raise ValueError(f"threads must be a positive integer, not {count}")
+    return count
+
+
+def _real_array(x, name):
+    """x as a native, aligned float64 array: read in place when it is one
+    already, whatever its strides, otherwise converted once."""
+    a = np.asarray(x)
+    if a.dtype.kind not in "biuf":
+        raise TypeError(f"{name} must hold real numbers, not {a.dtype}")
+    if a.dtype != np.float64 or not a.dtype.isnative or not a.flags.aligned:
+        a = a.astype(np.float64)
+    return a
+
+
+def _axis_index(axis, ndim, name):
+    if isinstance(axis, bool):
+        raise TypeError(f"{name} must be an integer, not bool")
+    try:
+        index = operator.index(axis)
+    except TypeError:
+        raise TypeError(f"{name} must be an integer, not {type(axis).__name__}") from None
+    if not -ndim <= index < ndim:
+        raise ValueError(f"{name} {index} is out of bounds for an array of {ndim} dimensions")
+    return index % ndim
+
+
+def _method(function, method):
+    if not isinstance(method, str):
+        raise TypeError(f"method must be a string, not {type(method).__name__}")
+    if method not in _METHODS[function]:
+        choices = " or ".join(repr(m) for m in _METHODS[function])
+        raise ValueError(f"method must be {choices}, not {method!r}")
+    return method
+
+
+def _shaped(result, leading):
+    """The results over the series reshaped to the leading axes; for no
+    leading axes, a numpy scalar."""
+    shaped = result.reshape(leading + result.shape[1:])
+    return shaped[()] if shaped.ndim == 0 else shaped
+
+
+def over_chains(analysis, x, chain_axis, draw_axis, threads, *arguments):
+    """analysis(series × chain × draw array, *arguments, threads) for every
+    series of x, whose other axes are the leading ones, shaped like them."""
+    count = _thread_count(threads)
+    a = _real_array(x, "x")
+    if a.ndim < 2:
+        raise ValueError(f"x must have a chain and a draw axis, not {a.ndim} dimension(s)")
+    chain = _axis_index(chain_axis, a.ndim, "chain_axis")
+    draw = _axis_index(draw_axis, a.ndim, "draw_axis")
+    if chain == draw:
+        raise ValueError("chain_axis and draw_axis name the same axis")
+    a = np.moveaxis(a, (chain, draw), (-2, -1))
+    if a.shape[-2] == 0 or a.shape[-1] == 0:
+        raise ValueError(f"x has no draws: its chain and draw axes have lengths {a.shape[-2]} and {a.shape[-1]}")
+    leading = a.shape[:-2]
+    series = a.reshape((math.prod(leading),) + a.shape[-2:])
+    return _shaped(analysis(series, *arguments, count), leading)
+
+
+def over_values(analysis, values, threads, *arguments):
+    """analysis(series × value array, *arguments, threads) for every series
+    along the last axis of values; gives the result and the leading axes."""
+    count = _thread_count(threads)
+    a = _real_array(values, "values")
+    leading = a.shape[:-1]
+    series = a.reshape((math.prod(leading), a.shape[-1]))
+    return analysis(series, *arguments, count), leading
+
+
+class _field_arrays:
+    """Named arrays of results over the leading axes of the input."""
+
+    __slots__ = ("_arrays",)
+    _fields = ()
+
+    def __init__(self, arrays):
+        object.__setattr__(self, "_arrays", arrays)
+
+    def __setattr__(self, name, value):
+        raise AttributeError(f"{type(self).__name__} is read-only")
+
+    def __repr__(self):
+        shown = ", ".join(
+            f"{field}={np.array2string(self._arrays[field], separator=', ', threshold=8)}"
+            for field in self._fields
+        )
+        return f"{type(self).__name__}({shown})"
+
+
+def _fields_type(name, scalar_type, doc):
+    """A type of arrays with the fields of scalar_type, one array each."""
+    fields = tuple(k for k, v in vars(scalar_type).items() if isinstance(v, property))
+    namespace = {"__doc__": doc, "__slots__": (), "_fields": fields, "__module__": "quorv"}
+    for field in fields:
+        namespace[field] = property(
+            lambda self, field=field: self._arrays[field],
+            doc=f"{getattr(scalar_type, field).__doc__}; an array over the series",
+        )
+    return type(name, (_field_arrays,), namespace)
+
+
+series_summaries = _fields_type(
+    "series_summaries",
+    _quorv.series_summary,
+    "The summaries of many evenly spaced series, as summarize_series gives them\n"
+    "for an array of more than one dimension: each field a read-only array over\n"
+    "the leading axes, its values those of series_summary for each series.",
+)
+
+
+def _summaries(series, threads):
+    return _quorv._summarize_series(series, threads)
+
+
+def summarize_series(values, threads=None):
+    if np.ndim(values) <= 1:
+        _thread_count(threads)
+        return _quorv.summarize_series(values)
+    arrays, leading = over_values(_summaries, values, threads)
+    return series_summaries({k: v.reshape(leading) for k, v in arrays.items()})
+
+
+def autocorrelation(values, max_lag=None, threads=None):
+    if np.ndim(values) <= 1:
+        _thread_count(threads)
+        return _quorv.autocorrelation(values, max_lag)
+
+    def table(series, count):
+        lag = series.shape[1] // 3 if max_lag is None else operator.index(max_lag)
+        return _quorv._autocorrelation(series, lag, count).reshape(series.shape[0], -1)
+
+    result, leading = over_values(table, values, threads)
+    return result.reshape(leading + result.shape[1:])
+
+
+def rhat(x, method="rank", chain_axis=-2, draw_axis=-1, threads=None):
+    return over_chains(_quorv._rhat, x, chain_axis, draw_axis, threads, _method("rhat", method))
+
+
+def ess(x, method="bulk", relative=False, chain_axis=-2, draw_axis=-1, threads=None):
+    if not isinstance(relative, (bool, np.bool_)):
+        raise TypeError(f"relative must be True or False, not {type(relative).__name__}")
+    return over_chains(_quorv._ess, x, chain_axis, draw_axis, threads, _method("ess", method), bool(relative))
+
+
+def mcse(x, chain_axis=-2, draw_axis=-1, threads=None):
+    return over_chains(_quorv._mcse, x, chain_axis, draw_axis, threads)
