@@ -161,8 +161,48 @@ def autocorrelation(values, max_lag=None, threads=None):
     return result.reshape(leading + result.shape[1:])
 
 
+_DIAGNOSTICS = """
+x: the draws, any array-like of real numbers with a chain and a draw axis
+(by default the last two, as ArviZ's chain_axis=-2, draw_axis=-1); every
+other axis is a leading one, and each index of the leading axes is one
+parameter. A float64 array is read in place through its strides.
+threads: the threads the parameters are spread over; None for
+QUORV_NUM_THREADS when it is set, otherwise every processor the process may
+use. The results are the same bits whatever the number.
+Returns a read-only float64 array over the leading axes (a numpy scalar for
+a (chain, draw) array).
+
+As defined by Vehtari, Gelman, Simpson, Carpenter and Buerkner,
+"Rank-normalization, folding, and localization: an improved R-hat for
+assessing convergence of MCMC", Bayesian Analysis 16 (2021) 667-718, with
+the conventions of their reference implementation: each chain is split in
+halves (the middle draw of an odd chain dropped), so M chains of N draws
+become 2M of N/2 and S = 2M*floor(N/2) draws are kept; rank normalisation
+ranks all kept draws together, ties sharing their mean rank r, and takes
+z = Phi^-1((r - 3/8)/(S + 1/4)). A parameter whose draws are not all
+finite, or spread by less than the double epsilon (a constant), gives nan;
+so do chains of fewer than 4 draws (rhat) or 6 draws (ess, mcse).
+
+Raises TypeError for draws that are not real numbers, ValueError for an
+array of fewer than two axes, axes out of range or the same, an empty chain
+or draw axis, an unknown method, and threads that are not positive.
+"""
+
+
 def rhat(x, method="rank", chain_axis=-2, draw_axis=-1, threads=None):
     return over_chains(_quorv._rhat, x, chain_axis, draw_axis, threads, _method("rhat", method))
+
+
+rhat.__doc__ = """The potential scale reduction R-hat of every parameter: near 1 when the
+chains have mixed, above 1.01 when they disagree.
+
+method: "rank" (the default) for the larger of the R-hat of the
+rank-normalised split chains (bulk) and of the rank-normalised folded ones
+|x - median| (tail); "basic" for the R-hat of the split chains themselves.
+For M chains of N draws, R-hat = sqrt((N*B/W + N - 1)/N), B the variance of
+the chain means, W the mean of the chain variances (divisors one less than
+the count).
+""" + _DIAGNOSTICS
 
 
 def ess(x, method="bulk", relative=False, chain_axis=-2, draw_axis=-1, threads=None):
@@ -171,5 +211,49 @@ def ess(x, method="bulk", relative=False, chain_axis=-2, draw_axis=-1, threads=N
     return over_chains(_quorv._ess, x, chain_axis, draw_axis, threads, _method("ess", method), bool(relative))
 
 
+ess.__doc__ = """The effective sample size of every parameter.
+
+method: "bulk" (the default), of the rank-normalised split chains; "tail",
+the smaller of those of the indicators x <= q05 and x <= q95 (quantiles of
+type 7 of all draws); "mean", of the split chains themselves.
+relative: True for the ESS per kept draw, ESS/S.
+ESS = S/tau, tau = -1 + 2*(rho(0) + ... + rho(T - 1)) + rho(T), the
+autocorrelations rho(t) = 1 - (W - mean of the chains' autocovariances at
+lag t)/var+ (divisor N; W with divisor N - 1, var+ = (N - 1)/N*W + B)
+summed over Geyer's initial positive sequence of the pairs
+rho(t) + rho(t + 1), made monotone, and tau at least 1/log10(S). The lags
+are summed directly, a block at a time, only as far as that sequence goes.
+""" + _DIAGNOSTICS
+
+
 def mcse(x, chain_axis=-2, draw_axis=-1, threads=None):
     return over_chains(_quorv._mcse, x, chain_axis, draw_axis, threads)
+
+
+mcse.__doc__ = """The Monte Carlo standard error of the mean of every parameter: the
+standard deviation of all draws (divisor M*N - 1) over the square root of
+the mean ESS (ess(x, "mean")).
+""" + _DIAGNOSTICS
+
+
+def _described(function, one_series, many):
+    """The compiled function's description, then what an array of many series gives."""
+    text = one_series.__doc__.split("\n\n", 1)[1] if "\n\n" in one_series.__doc__ else ""
+    function.__doc__ = text.rstrip() + "\n\n" + many
+    return function
+
+
+_described(summarize_series, _quorv.summarize_series, """Many series at once: values of more than one dimension hold one series
+along the last axis at each index of the leading ones. Returns a
+series_summaries, whose fields are read-only arrays over the leading axes,
+each value bit for bit that of summarize_series on that series alone.
+threads: the threads the series are spread over; None for
+QUORV_NUM_THREADS when it is set, otherwise every processor the process may
+use. A one-dimensional series is read as it always was.
+""")
+
+_described(autocorrelation, _quorv.autocorrelation, """Many series at once: values of more than one dimension hold one series
+along the last axis at each index of the leading ones. Returns a read-only
+array of the leading shape plus one axis of max_lag + 1 lags; threads as
+for summarize_series.
+""")
