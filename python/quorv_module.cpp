@@ -151,7 +151,7 @@ void bind_series_summary(py::module_& m) {
                     "correlation time in records, so that error^2 = tau*var/n")
       .def_readonly("corrected_error", &s::corrected_error,
                     "sqrt(tau)*sqrt(var / (n - 1)), as quorv -a prints it")
-      .def_readonly("corrected_error_short", &s::corrected_error_short,
+      .def_readonly("corrected_error_divisor_n", &s::corrected_error_divisor_n,
                     "sqrt(tau)*sqrt(var / n), as quorv -s prints it")
       .def_readonly("transient", &s::transient,
                     "the least-squares slope of x(k) against k, in value per record")
@@ -161,7 +161,7 @@ void bind_series_summary(py::module_& m) {
       .def("__repr__", [](const py::object& self) {
         return repr_of(self, "series_summary",
                        {"count", "mean", "variance", "plain_error", "correlation_time",
-                        "corrected_error", "corrected_error_short", "transient", "positive_run"});
+                        "corrected_error", "corrected_error_divisor_n", "transient", "positive_run"});
       });
 }
 
@@ -176,10 +176,10 @@ void bind_uneven_summary(py::module_& m) {
                              "mean = sum of y(k) / n")
       .def_property_readonly("variance", [](const r& u) { return u.figures.variance; },
                              "var = sum of y(k)^2 / n - mean^2 (divisor n)")
-      .def_property_readonly("bin_count", [](const r& u) { return u.figures.bin_count; },
+      .def_property_readonly("lag_bin_count", [](const r& u) { return u.figures.lag_bin_count; },
                              "K = (t(n) - t(1)) / (2*dtmin) truncated, at most 1000; dtmin is "
                              "the smallest spacing t(k) - t(k - 1)")
-      .def_property_readonly("bin_width", [](const r& u) { return u.figures.bin_width; },
+      .def_property_readonly("lag_bin_width", [](const r& u) { return u.figures.lag_bin_width; },
                              "dt, the smaller of dtmin/1.5 and (t(n) - t(1))/K; lag bin b holds "
                              "the lags from b*dt up to (b + 1)*dt")
       .def_readonly("bin_centres", &r::bin_centres,
@@ -203,7 +203,7 @@ void bind_uneven_summary(py::module_& m) {
                              "(not per unit of time)")
       .def("__repr__", [](const py::object& self) {
         return repr_of(self, "uneven_summary",
-                       {"count", "mean", "variance", "bin_count", "bin_width", "bin_centres",
+                       {"count", "mean", "variance", "lag_bin_count", "lag_bin_width", "bin_centres",
                         "smoothed", "cutoff", "effective_points", "corrected_error",
                         "transient"});
       });
@@ -229,7 +229,7 @@ void bind_functions(py::module_& m) {
 
 values: the series x(1) ... x(n), any array-like of numbers (one dimension).
 Returns a series_summary: count, mean, variance, plain_error,
-correlation_time, corrected_error, corrected_error_short, transient and
+correlation_time, corrected_error, corrected_error_divisor_n, transient and
 positive_run.
 
 The autocorrelation c(i) (see autocorrelation) is summed lag by lag only
@@ -264,7 +264,7 @@ ValueError for a max_lag outside 0 ... n - 1.)");
 
 times, values: t(1) ... t(n), non-decreasing, and y(1) ... y(n), array-likes
 of numbers of the same length.
-Returns an uneven_summary: count, mean, variance, bin_count (K), bin_width
+Returns an uneven_summary: count, mean, variance, lag_bin_count (K), lag_bin_width
 (dt), bin_centres and smoothed (the table of quorv -r, as numpy arrays),
 cutoff (J), effective_points (Neff), corrected_error and transient.
 

@@ -101,7 +101,46 @@ const cli_case iaverage_cases[] = {
      thousand_bin_table("       nan") +
          "# N: 3, Neff: nan, corrected error: nan, transient: nan\n",
      "", 0},
+
+    // --bin-width=0.5 on t = 1 … 6: bins as for a smallest spacing of 0.75,
+    // K = 3, dt = 0.5; the neighbours' lag 1 falls in bin 2 (A(2) = 3), so
+    // S(0) = 21/23 and S(1) = 12/16, and no pair lies within bins 0 … J = 1.
+    {"chosen_bin_width", {"--bin-width=0.5", "-r"}, "1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n",
+     first_row + "  0.250000   0.913043 \n"
+                 "  0.750000   0.750000 \n"
+                 "# N: 6, Neff: 6.000000, corrected error: 0.763763, transient: 1.000000\n",
+     "", 0},
+    // Width 1: K = 1, the neighbours fall in bin 1 = J and add S(1) = 1.
+    {"chosen_bin_width_as_the_spacing", {"--bin-width=0x1p0", "-r"},
+     "1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n",
+     first_row + "# N: 6, Neff: 2.333333, corrected error: 1.479020, transient: 1.000000\n", "",
+     0},
+    // The width holds for the -r after it, not for one before it.
+    {"bin_width_after_the_analysis", {"-r", "--bin-width=0.5"},
+     "1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n",
+     first_row + "  0.333333   0.857143 \n"
+                 "# N: 6, Neff: 2.813725, corrected error: 1.268112, transient: 1.000000\n",
+     "", 0},
+    // Decreasing times are still found from the real spacings.
+    {"bin_width_keeps_the_order_check", {"--bin-width=1", "-r"}, "2 1\n1 2\n3 3\n", "",
+     report("data not monotonous"), 1},
+    {"bin_width_alone_reads_nothing", {"--bin-width=2"}, "1 1\n", "", "", 0},
 };
+
+// Widths that are not a positive finite number, as a whole argument.
+const char* const invalid_widths[] = {"--bin-width", "--bin-width=", "--bin-width=0",
+                                      "--bin-width=-1", "--bin-width=inf", "--bin-width=nan",
+                                      "--bin-width=1x", "--bin-width= 1", "--bin-width=1e999",
+                                      "--bin-width=-0"};
+
+TEST(iaverage_bin_width, anything_but_a_positive_finite_width_is_no_valid_choice) {
+  for (const char* argument : invalid_widths) {
+    const cli_result result = run_quorv({argument, "-r"}, "1 1\n2 2\n3 3\n");
+    EXPECT_EQ(result.out, "") << argument;
+    EXPECT_EQ(result.err, report("No valid choice")) << argument;
+    EXPECT_EQ(result.status, 1) << argument;
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(iaverage, cli, ::testing::ValuesIn(iaverage_cases), case_name);
 

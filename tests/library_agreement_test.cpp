@@ -64,7 +64,7 @@ std::string long_average(const columns& in) {
 
 std::string short_average(const columns& in) {
   const quorv::series_summary s = quorv::summarize_series(in.first);
-  return format("%10.8G  %10.8G  %10.8G\n", s.mean, s.corrected_error_short, s.transient);
+  return format("%10.8G  %10.8G  %10.8G\n", s.mean, s.corrected_error_divisor_n, s.transient);
 }
 
 std::string autocorrelation_table(const columns& in) {

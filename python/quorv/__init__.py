@@ -58,7 +58,7 @@ DEFINITIONS
                  tau = (1 + rho)/(1 - rho).
     corrected_error
                  sqrt(tau)*sqrt(var/(n - 1)), as quorv -a prints it;
-                 corrected_error_short is sqrt(tau)*sqrt(var/n), as quorv -s
+                 corrected_error_divisor_n is sqrt(tau)*sqrt(var/n), as quorv -s
                  prints it.
     transient    the least-squares slope of the values against their
                  positions 1 ... n, in value per record:
