@@ -67,7 +67,7 @@ std::vector<double> ess(const chains_view& draws, ess_method method, ess_scale s
   const detail::ess_kind kind = kind_of(method);
   const normal_scores scores = scores_for(draws, kind == detail::ess_kind::bulk);
   const double kept = static_cast<double>(detail::split_draw_count(draws.chains, draws.draws));
-  const kernel form = best_kernel();
+  const detail::vector_form form = detail::best_vector_form();
   return detail::over_parameters<double, diagnostics_scratch>(
       draws, threads, [&](diagnostics_scratch& s, const chain_draws& x) {
         const double value = detail::ess_of(form, x, kind, scores, s);
@@ -77,7 +77,7 @@ std::vector<double> ess(const chains_view& draws, ess_method method, ess_scale s
 
 std::vector<double> mcse(const chains_view& draws, int threads) {
   detail::check_view(draws, "mcse");
-  const kernel form = best_kernel();
+  const detail::vector_form form = detail::best_vector_form();
   return detail::over_parameters<double, diagnostics_scratch>(
       draws, threads,
       [&](diagnostics_scratch& s, const chain_draws& x) { return detail::mcse_of(form, x, s); });

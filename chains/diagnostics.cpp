@@ -215,7 +215,7 @@ double split_rhat(const double* x, std::int64_t chains, std::int64_t draws,
 // lags summed a block at a time as the sequence asks for them.
 class mean_autocovariance {
  public:
-  mean_autocovariance(kernel form, const double* d, std::int64_t chains, std::int64_t draws,
+  mean_autocovariance(vector_form form, const double* d, std::int64_t chains, std::int64_t draws,
                       diagnostics_scratch& s)
       : form_(form), d_(d), chains_(chains), draws_(draws), block_(lag_block(form)),
         width_(std::max<std::int64_t>(1, block_ / 2)), sums_(s.chain_sums), means_(s.mean_acov) {
@@ -250,7 +250,7 @@ class mean_autocovariance {
     width_ = block_;
   }
 
-  kernel form_;
+  vector_form form_;
   const double* d_;
   std::int64_t chains_;
   std::int64_t draws_;
@@ -263,7 +263,7 @@ class mean_autocovariance {
 
 // S/τ for M chains of N draws, τ from Geyer's initial positive and then
 // initial monotone sequence of the autocorrelations, floored at 1/log10(S).
-double split_ess(kernel form, const double* x, std::int64_t chains, std::int64_t draws,
+double split_ess(vector_form form, const double* x, std::int64_t chains, std::int64_t draws,
                  diagnostics_scratch& s) {
   if (draws < 3 || !diagnosable(x, chains * draws)) return not_a_number;
   const double n = static_cast<double>(draws);
@@ -341,7 +341,7 @@ double smaller(double a, double b) { return std::isnan(a) || std::isnan(b) ? not
 double larger(double a, double b) { return std::isnan(a) || std::isnan(b) ? not_a_number : std::max(a, b); }
 
 // The ESS of the indicators value ≤ q among the split chains.
-double indicator_ess(kernel form, const chain_draws& x, const split_shape& split, double q,
+double indicator_ess(vector_form form, const chain_draws& x, const split_shape& split, double q,
                      diagnostics_scratch& s) {
   split_values(s.values, x.chains, x.draws, split, s.split);
   for (double& v : s.split) v = v <= q ? 1.0 : 0.0;
@@ -396,7 +396,7 @@ double rhat_of(const chain_draws& x, rhat_kind kind, const normal_scores& scores
   return larger(bulk, tail);
 }
 
-double ess_of(kernel form, const chain_draws& x, ess_kind kind, const normal_scores& scores,
+double ess_of(vector_form form, const chain_draws& x, ess_kind kind, const normal_scores& scores,
               diagnostics_scratch& s) {
   gather(x, s.values);
   if (!diagnosable(s.values.data(), x.chains * x.draws)) return not_a_number;
@@ -418,7 +418,7 @@ double ess_of(kernel form, const chain_draws& x, ess_kind kind, const normal_sco
   return split_ess(form, s.split.data(), split.chains, split.draws, s);
 }
 
-double mcse_of(kernel form, const chain_draws& x, diagnostics_scratch& s) {
+double mcse_of(vector_form form, const chain_draws& x, diagnostics_scratch& s) {
   const double ess = ess_of(form, x, ess_kind::mean, normal_scores(0, false), s);
   if (std::isnan(ess)) return not_a_number;
   return std::sqrt(variance_of(s.values.data(), x.chains * x.draws)) / std::sqrt(ess);

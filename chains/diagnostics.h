@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "series/kernel.h"
+#include "series/vector_form.h"
 
 namespace quorv::detail {
 
@@ -77,11 +77,11 @@ double rhat_of(const chain_draws& x, rhat_kind kind, const normal_scores& scores
 // the smaller of those of the indicators x ≤ q05 and x ≤ q95 (tail), of
 // the split chains themselves (mean). NaN as for R-hat, and for fewer than
 // 6 draws per chain.
-double ess_of(kernel form, const chain_draws& x, ess_kind kind, const normal_scores& scores,
+double ess_of(vector_form form, const chain_draws& x, ess_kind kind, const normal_scores& scores,
               diagnostics_scratch& scratch);
 
 // The Monte Carlo standard error of the mean: the standard deviation of
 // all draws (divisor chains·draws − 1) over the square root of the mean ESS.
-double mcse_of(kernel form, const chain_draws& x, diagnostics_scratch& scratch);
+double mcse_of(vector_form form, const chain_draws& x, diagnostics_scratch& scratch);
 
 }  // namespace quorv::detail

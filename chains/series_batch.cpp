@@ -6,7 +6,7 @@
 
 #include "chains/batch.h"
 #include "quorv/quorv.hpp"
-#include "front/messages.h"
+#include "series/data_errors.h"
 #include "series/summaries.h"
 
 namespace quorv {
@@ -44,24 +44,24 @@ chain_draws parameter_of(const chains_view& view, std::int64_t s) {
 
 std::vector<series_summary> summarize_series(const series_view& values, int threads) {
   detail::check_view(values, "summarize_series");
-  if (values.values < 2) throw data_error(msg_not_enough_data);
-  const kernel form = best_kernel();
+  if (values.values < 2) throw data_error(detail::msg_not_enough_data);
+  const detail::vector_form form = detail::best_vector_form();
   return detail::over_series<series_summary>(values, threads, [form](std::span<const double> x) {
-    return complete_summary(form, x, moments_of(x));
+    return detail::summary_of_series(form, x, detail::moments_of(x));
   });
 }
 
 std::vector<double> autocorrelation(const series_view& values, std::int64_t max_lag,
                                     int threads) {
   detail::check_view(values, "autocorrelation");
-  if (values.values < 2) throw data_error(msg_not_enough_data);
+  if (values.values < 2) throw data_error(detail::msg_not_enough_data);
   if (max_lag < 0 || max_lag >= values.values)
     throw std::invalid_argument("autocorrelation: max_lag must lie in 0 ... n - 1");
-  const kernel form = best_kernel();
+  const detail::vector_form form = detail::best_vector_form();
   const auto row = static_cast<std::size_t>(max_lag + 1);
   std::vector<double> table(static_cast<std::size_t>(values.series) * row);
   detail::for_each_series(values, threads, [&](std::int64_t s, std::span<const double> x) {
-    const std::vector<double> c = autocorrelation(form, x, max_lag);
+    const std::vector<double> c = detail::autocorrelation_of(form, x, max_lag);
     std::copy(c.begin(), c.end(), table.begin() + static_cast<std::ptrdiff_t>(s) * static_cast<std::ptrdiff_t>(row));
   });
   return table;

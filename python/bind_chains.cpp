@@ -92,7 +92,7 @@ py::dict summaries_of(const std::vector<quorv::series_summary>& results) {
   fields["plain_error"] = column(results, &s::plain_error);
   fields["correlation_time"] = column(results, &s::correlation_time);
   fields["corrected_error"] = column(results, &s::corrected_error);
-  fields["corrected_error_short"] = column(results, &s::corrected_error_short);
+  fields["corrected_error_divisor_n"] = column(results, &s::corrected_error_divisor_n);
   fields["transient"] = column(results, &s::transient);
   fields["positive_run"] = column(results, &s::positive_run);
   return fields;

@@ -16,7 +16,7 @@
 #include "chains/normal_quantile.h"
 #include "tests/ar1_series.h"
 #include "tests/double_bits.h"
-#include "tests/kernel_forms.h"
+#include "tests/vector_forms.h"
 
 namespace {
 
@@ -293,7 +293,7 @@ std::vector<draws_case> cases() {
   return all_cases;
 }
 
-class chains_oracle : public testing::TestWithParam<quorv::kernel> {};
+class chains_oracle : public testing::TestWithParam<quorv::detail::vector_form> {};
 
 TEST_P(chains_oracle, every_diagnostic_has_the_bits_of_the_plain_oracle) {
   using quorv::detail::ess_kind;
@@ -304,24 +304,24 @@ TEST_P(chains_oracle, every_diagnostic_has_the_bits_of_the_plain_oracle) {
     const matrix x = columns(c.draws, c.chains);
     for (const bool tabulate : {false, true}) {
       const auto scores = scores_of(c, tabulate);
-      EXPECT_EQ(quorv::bits(quorv::detail::rhat_of(view_of(c), rhat_kind::rank, scores, scratch)),
-                quorv::bits(oracle_rhat(x, false)));
-      EXPECT_EQ(quorv::bits(quorv::detail::ess_of(GetParam(), view_of(c), ess_kind::bulk, scores, scratch)),
-                quorv::bits(oracle_ess(x, ess_kind::bulk)));
+      EXPECT_EQ(quorv::detail::bits(quorv::detail::rhat_of(view_of(c), rhat_kind::rank, scores, scratch)),
+                quorv::detail::bits(oracle_rhat(x, false)));
+      EXPECT_EQ(quorv::detail::bits(quorv::detail::ess_of(GetParam(), view_of(c), ess_kind::bulk, scores, scratch)),
+                quorv::detail::bits(oracle_ess(x, ess_kind::bulk)));
     }
     const auto none = scores_of(c, false);
-    EXPECT_EQ(quorv::bits(quorv::detail::rhat_of(view_of(c), rhat_kind::basic, none, scratch)),
-              quorv::bits(oracle_rhat(x, true)));
+    EXPECT_EQ(quorv::detail::bits(quorv::detail::rhat_of(view_of(c), rhat_kind::basic, none, scratch)),
+              quorv::detail::bits(oracle_rhat(x, true)));
     for (const ess_kind kind : {ess_kind::tail, ess_kind::mean})
-      EXPECT_EQ(quorv::bits(quorv::detail::ess_of(GetParam(), view_of(c), kind, none, scratch)),
-                quorv::bits(oracle_ess(x, kind)));
-    EXPECT_EQ(quorv::bits(quorv::detail::mcse_of(GetParam(), view_of(c), scratch)),
-              quorv::bits(oracle_mcse(x)));
+      EXPECT_EQ(quorv::detail::bits(quorv::detail::ess_of(GetParam(), view_of(c), kind, none, scratch)),
+                quorv::detail::bits(oracle_ess(x, kind)));
+    EXPECT_EQ(quorv::detail::bits(quorv::detail::mcse_of(GetParam(), view_of(c), scratch)),
+              quorv::detail::bits(oracle_mcse(x)));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(forms, chains_oracle, testing::ValuesIn(quorv::supported_kernels()),
-                         quorv::form_name);
+INSTANTIATE_TEST_SUITE_P(forms, chains_oracle, testing::ValuesIn(quorv::detail::supported_vector_forms()),
+                         quorv::detail::form_name);
 
 // ---- known cases ------------------------------------------------------------
 
@@ -334,7 +334,7 @@ double rhat_rank(const std::vector<double>& draws, int chains) {
 double ess(const std::vector<double>& draws, int chains, quorv::detail::ess_kind kind) {
   quorv::detail::diagnostics_scratch s;
   const draws_case c{"", chains, draws};
-  return quorv::detail::ess_of(quorv::best_kernel(), view_of(c), kind, scores_of(c, false), s);
+  return quorv::detail::ess_of(quorv::detail::best_vector_form(), view_of(c), kind, scores_of(c, false), s);
 }
 
 TEST(chains_known, independent_normal_draws_have_rhat_near_1_and_ess_near_the_draws) {
@@ -410,8 +410,8 @@ TEST(portable_log, is_within_one_unit_in_the_last_place_of_the_c_library) {
     double x = std::bit_cast<double>(rng() >> 1);
     if (i % 2 == 1) x = 1 + std::ldexp(static_cast<double>(rng() >> 11), -53) - 0.5;
     if (!(x > 0) || std::isinf(x)) continue;
-    const auto a = static_cast<std::int64_t>(quorv::bits(portable_log(x)));
-    const auto b = static_cast<std::int64_t>(quorv::bits(std::log(x)));
+    const auto a = static_cast<std::int64_t>(quorv::detail::bits(portable_log(x)));
+    const auto b = static_cast<std::int64_t>(quorv::detail::bits(std::log(x)));
     ASSERT_LE(std::abs(a - b), 1) << x;
   }
   EXPECT_EQ(portable_log(1), 0.0);
