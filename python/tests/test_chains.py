@@ -11,8 +11,12 @@ import numpy as np
 import pytest
 from conftest import same_bits
 
-import chains_reference as reference
 import quorv
+
+try:
+    import chains_reference as reference
+except ImportError:  # scipy missing: the comparison with the numpy definitions is skipped
+    reference = None
 
 
 def draws(shape=(2, 3, 4, 60), seed=1):
@@ -30,16 +34,16 @@ def draws(shape=(2, 3, 4, 60), seed=1):
 # Each diagnostic as quorv computes it and as the numpy implementation does,
 # for one (chain, draw) array.
 DIAGNOSTICS = {
-    "rhat": (lambda x, **k: quorv.rhat(x, **k), reference.rhat),
+    "rhat": (lambda x, **k: quorv.rhat(x, **k), lambda x: reference.rhat(x)),
     "rhat basic": (lambda x, **k: quorv.rhat(x, "basic", **k), lambda x: reference.rhat(x, "basic")),
-    "ess bulk": (lambda x, **k: quorv.ess(x, **k), reference.ess),
+    "ess bulk": (lambda x, **k: quorv.ess(x, **k), lambda x: reference.ess(x)),
     "ess tail": (lambda x, **k: quorv.ess(x, "tail", **k), lambda x: reference.ess(x, "tail")),
     "ess mean": (lambda x, **k: quorv.ess(x, "mean", **k), lambda x: reference.ess(x, "mean")),
     "ess relative": (
         lambda x, **k: quorv.ess(x, relative=True, **k),
         lambda x: reference.ess(x) / (x.shape[0] * 2 * (x.shape[1] // 2)),
     ),
-    "mcse": (lambda x, **k: quorv.mcse(x, **k), reference.mcse),
+    "mcse": (lambda x, **k: quorv.mcse(x, **k), lambda x: reference.mcse(x)),
 }
 
 
@@ -58,6 +62,8 @@ def test_the_batch_gives_the_bits_of_one_call_per_parameter_and_the_numpy_defini
     assert isinstance(batch, np.ndarray) and batch.shape == (2, 3) and batch.dtype == np.float64
     assert not batch.flags.writeable
     assert same_bits(batch, per_parameter(ours, x))
+    if reference is None:
+        pytest.skip("scipy is not installed (Debian: python3-scipy): no comparison with the numpy definitions")
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", RuntimeWarning)
         expected = per_parameter(theirs, x)
