@@ -19,6 +19,13 @@ DESCRIPTION
     - plain_histogram(values) and weighted_histogram(values, errors):
       forty-bin density histograms, plain or weighted by the inverse square
       of each value's error (quorv -i and -w).
+    - rhat(x), ess(x) and mcse(x): the convergence diagnostics of many
+      parameters sampled by several chains, x an array whose last two axes
+      are (chain, draw): the rank-normalised split R-hat, the bulk, tail
+      and mean effective sample sizes, and the Monte Carlo error of the
+      mean, on every core. summarize_series and autocorrelation take arrays
+      of many series too, one along the last axis. quorv.xarray gives them
+      for xarray DataArrays with named dims, dask-backed ones chunk by chunk.
 
     Every figure is the direct evaluation of its formula in IEEE 754 double
     precision, in a fixed order, so the same values give the same bits on
@@ -74,8 +81,9 @@ ERRORS
     The reports of the quorv program become ValueError with the same text:
     "not enough data" (fewer than 2 values), "data not monotonous" (a time
     smaller than the one before it) and "error cannot be zero for
-    weighting!". An input of more than one dimension, inputs of different
-    lengths and a max_lag outside 0 ... n - 1 are ValueError too.
+    weighting!". An input of more than one dimension (but to
+    summarize_series, autocorrelation and the diagnostics), inputs of
+    different lengths and a max_lag outside 0 ... n - 1 are ValueError too.
     Arithmetic never raises: a zero variance, a Neff of 1 or less, or a
     value that is not a number gives nan or inf in the results.
 
