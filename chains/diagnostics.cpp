@@ -326,15 +326,15 @@ double split_ess(vector_form form, const double* x, std::int64_t chains, std::in
 
 // Quantile of type 7 (Hyndman and Fan) of the values, which it reorders.
 double quantile_of(std::vector<double>& v, double p) {
-  const double index = 1 + static_cast<double>(v.size() - 1) * p;
-  const double lo = std::floor(index);
+  const double place = 1 + static_cast<double>(v.size() - 1) * p;  // 1-based
+  const double lo = std::floor(place);
   const auto at = v.begin() + static_cast<std::ptrdiff_t>(lo) - 1;
   std::nth_element(v.begin(), at, v.end());
   const double low = *at;
-  if (!(index > lo)) return low;
+  if (!(place > lo)) return low;
   const double high = *std::min_element(at + 1, v.end());
   if (high == low) return low;
-  const double h = index - lo;
+  const double h = place - lo;
   return (1 - h) * low + h * high;
 }
 
