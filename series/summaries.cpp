@@ -4,8 +4,10 @@
 #include "series/summaries.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
+#include "series/cutoff_rule.h"
 #include "series/data_errors.h"
 #include "series/drift.h"
 #include "series/even_series.h"
@@ -29,6 +31,23 @@ void fill_table(uneven_summary& result, const bin_sums& S) {
     result.bin_centres.push_back((static_cast<double>(b) + 0.5) * result.lag_bin_width);
     result.smoothed.push_back(S[static_cast<std::size_t>(b)]);
   }
+}
+
+// Neff and the corrected error from the weights of the pairs within bin J,
+// when the cut-off is resolved; otherwise those weights would miss the
+// correlated pairs beyond, and both are not a number (positive, so that
+// every processor prints "nan").
+void fill_effective_points(vector_form form, uneven_summary& result,
+                           std::span<const double> times, double dt, const bin_sums& S,
+                           int cutoff) {
+  if (!result.resolved) {
+    result.effective_points = result.corrected_error = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
+  std::vector<double> weights(times.size());
+  pair_weights(form, times.data(), result.count, dt, S, cutoff, weights.data());
+  result.effective_points = effective_points(weights);
+  result.corrected_error = std::sqrt(result.variance / (result.effective_points - 1));
 }
 
 }  // namespace
@@ -100,10 +119,8 @@ uneven_summary summary_of_uneven_series(vector_form form, std::span<const double
 
   const int cutoff = cutoff_bin(S, bins.count);
   result.cutoff = cutoff;
-  std::vector<double> weights(values.size());
-  pair_weights(form, times.data(), n, bins.width, S, cutoff, weights.data());
-  result.effective_points = effective_points(weights);
-  result.corrected_error = std::sqrt(result.variance / (result.effective_points - 1));
+  result.resolved = cutoff_resolved(N, bins.count, cutoff);
+  fill_effective_points(form, result, times, bins.width, S, cutoff);
   result.transient = transient(sums.sum_kx, n, result.mean);
   return result;
 }

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "series/cutoff_rule.h"
 #include "series/uneven_series.h"
 #include "tests/double_bits.h"
 #include "tests/vector_forms.h"
@@ -258,6 +259,37 @@ TEST(pair_weights, give_no_number_for_a_quotient_that_is_none) {
   pair_weights(best_vector_form(), far.data(), 4, 1, S, MAX_BINS, W.data());
   const double far_expected[] = {2, 2, 2, 1};
   for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(W[k], far_expected[k]) << k;
+}
+
+// The run of S ends at bin J + 1: resolved unless that bin's kernel holds no
+// pair or a capped table (K = 1000) ran out at bin K − 2.
+TEST(cutoff_resolved, tells_a_decay_from_an_empty_kernel_and_from_the_cap) {
+  bin_counts N{};
+  N[1] = 4;
+  N[3] = 2;
+  N[503] = 1;
+  struct row {
+    int K, J;
+    bool resolved;
+  };
+  const row rows[] = {
+      {1000, 998, false},  // the capped table's last bin
+      {999, 997, true},    // a table that is not capped, run to its end
+      {1000, 0, true},     // S(1) not positive: bins 0 and 1 always hold the n self-pairs
+      {1000, 1, true},     // bin 2: N(1) and N(3) under its kernel
+      {1000, 4, true},     // bin 5: N(3) at the kernel's edge
+      {1000, 5, false},    // bin 6: 4 … 8 are empty
+      {1000, 498, false},  // bin 499: 497 … 501 are empty
+      {1000, 500, true},   // bin 501: N(503) at the edge
+      {1000, 504, true},   // bin 505: N(503) at the other edge
+      {1000, 505, false},  // bin 506: 504 … 508 are empty
+      {11, 8, false},      // bin 9 = K − 2: its kernel 7 … 11 is empty
+      {11, 9, true},       // J = K − 2 in a table that is not capped
+      {3, 1, true},
+      {0, 0, true},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(cutoff_resolved(N, r.K, r.J), r.resolved) << r.K << " " << r.J;
 }
 
 }  // namespace

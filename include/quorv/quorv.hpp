@@ -74,6 +74,7 @@ struct uneven_summary {
   double effective_points;        // Neff = Σ 1/W(i), W(i) = 1 + Σ S(b) over i's pairs in bins ≤ J
   double corrected_error;         // sqrt(variance / (Neff − 1))
   double transient;               // least-squares slope of y(k) against k, per record
+  bool resolved;                  // false: J stopped at an empty kernel or at bin 998 of K = 1000
 };
 
 // The analysis of quorv -r (quorv --bin-width=DT -r when bin_width is
@@ -84,7 +85,12 @@ struct uneven_summary {
 // quorv::data_error("not enough data") for n < 2 and
 // quorv::data_error("data not monotonous") when a time is smaller than the
 // one before it; std::invalid_argument when the spans differ in length or
-// bin_width is not a positive finite number.
+// bin_width is not a positive finite number. When the run of positive S
+// ends at a bin 2 … K − 2 whose kernel holds no pair, or reaches bin K − 2
+// of a table capped at K = 1000 bins, the weights would miss the correlated
+// pairs: `resolved` is false, and Neff and the corrected error are NaN (a
+// near-duplicate time makes dtmin, and so the bins, far too narrow; choose
+// a bin_width near the typical spacing).
 QUORV_API uneven_summary summarize_uneven_series(std::span<const double> times,
                                                 std::span<const double> values,
                                                 std::optional<double> bin_width = std::nullopt);

@@ -12,10 +12,10 @@ DESCRIPTION
       (quorv -a and -s).
     - autocorrelation(values, max_lag=None): the normalised autocorrelation
       function of such a series, lag by lag (quorv -c).
-    - summarize_uneven_series(times, values): for (time, value) pairs at
-      uneven spacing, a lag-binned, smoothed autocorrelation function, the
-      effective number of independent points and the corrected error
-      (quorv -r).
+    - summarize_uneven_series(times, values, bin_width=None): for (time,
+      value) pairs at uneven spacing, a lag-binned, smoothed autocorrelation
+      function, the effective number of independent points and the
+      corrected error (quorv -r; quorv --bin-width=DT -r with a bin_width).
     - plain_histogram(values) and weighted_histogram(values, errors):
       forty-bin density histograms, plain or weighted by the inverse square
       of each value's error (quorv -i and -w).
