@@ -66,6 +66,31 @@ def _shaped(result, leading):
     return shaped[()] if shaped.ndim == 0 else shaped
 
 
+def _one_stride(shape, strides):
+    """Whether axes of these lengths and strides can be read as one axis."""
+    kept = [(n, s) for n, s in zip(shape, strides) if n != 1]
+    return all(outer == inner * n for (_, outer), (n, inner) in zip(kept, kept[1:]))
+
+
+def _in_place(analysis, a, core, arguments, threads):
+    """analysis over the leading axes of a merged into one series axis, the
+    core axes last; when the leading axes cannot be read with one stride,
+    one call per index of the outermost, so that no copy of the input is
+    made. The results are flat over the series, in C order."""
+    leading = a.shape[:-core]
+    if 0 in leading or _one_stride(leading, a.strides[:-core]):
+        return analysis(a.reshape((math.prod(leading),) + a.shape[-core:]), *arguments, threads)
+    parts = [_in_place(analysis, part, core, arguments, threads) for part in a]
+    if isinstance(parts[0], dict):
+        return {field: _read_only(np.concatenate([p[field] for p in parts])) for field in parts[0]}
+    return _read_only(np.concatenate(parts))
+
+
+def _read_only(array):
+    array.setflags(write=False)
+    return array
+
+
 def over_chains(analysis, x, chain_axis, draw_axis, threads, *arguments):
     """analysis(series × chain × draw array, *arguments, threads) for every
     series of x, whose other axes are the leading ones, shaped like them."""
@@ -81,8 +106,7 @@ def over_chains(analysis, x, chain_axis, draw_axis, threads, *arguments):
     if a.shape[-2] == 0 or a.shape[-1] == 0:
         raise ValueError(f"x has no draws: its chain and draw axes have lengths {a.shape[-2]} and {a.shape[-1]}")
     leading = a.shape[:-2]
-    series = a.reshape((math.prod(leading),) + a.shape[-2:])
-    return _shaped(analysis(series, *arguments, count), leading)
+    return _shaped(_in_place(analysis, a, 2, arguments, count), leading)
 
 
 def over_values(analysis, values, threads, *arguments):
@@ -91,8 +115,7 @@ def over_values(analysis, values, threads, *arguments):
     count = _thread_count(threads)
     a = _real_array(values, "values")
     leading = a.shape[:-1]
-    series = a.reshape((math.prod(leading), a.shape[-1]))
-    return analysis(series, *arguments, count), leading
+    return _in_place(analysis, a, 1, arguments, count), leading
 
 
 class _field_arrays:

@@ -90,6 +90,7 @@ LAYOUTS = {
     "Fortran order": (np.asfortranarray, -2, -1),
     "every other draw of a wider array": (lambda x: np.repeat(x, 2, axis=-1)[..., ::2], -2, -1),
     "reversed leading axes": (lambda x: x[::-1, ::-1].copy()[::-1, ::-1], -2, -1),
+    "parameter axes on both sides": (lambda x: np.moveaxis(x, 1, -1), 1, 2),
     "float32": (lambda x: x.astype(np.float32), -2, -1),
     "big-endian": (lambda x: x.astype(">f8"), -2, -1),
     "nested lists": (lambda x: x.tolist(), -2, -1),
@@ -107,16 +108,22 @@ def test_any_layout_of_the_same_draws_gives_the_same_bits(layout):
 
 
 def test_a_float64_array_is_read_in_place_whatever_its_strides():
-    x = np.moveaxis(draws((4, 200, 300), seed=4), -1, 0)  # (parameter, chain, draw) seen from (draw, ...)
-    view = np.moveaxis(x, 0, -1)
-    tracemalloc.start()
-    try:
-        quorv.rhat(view)
-        quorv.ess(view, "tail")
-        peak = tracemalloc.get_traced_memory()[1]
-    finally:
-        tracemalloc.stop()
-    assert peak < x.nbytes // 20
+    x = draws((30, 40, 4, 100), seed=4)  # (a, b, chain, draw)
+    views = [
+        np.moveaxis(x, (-2, -1), (0, 1)).copy(),  # (chain, draw, a, b), as samplers write
+        np.moveaxis(x, 1, -1).copy(),  # (a, chain, draw, b): a and b cannot be read as one axis
+    ]
+    for view, axes in zip(views, [(0, 1), (1, 2)]):
+        tracemalloc.start()
+        try:
+            rhat = quorv.rhat(view, chain_axis=axes[0], draw_axis=axes[1])
+            s = quorv.summarize_series(np.moveaxis(view, axes[1], -1))
+            peak = tracemalloc.get_traced_memory()[1]
+        finally:
+            tracemalloc.stop()
+        assert peak < x.nbytes // 4  # the results; a copy of the draws would be all of x.nbytes
+        assert not rhat.flags.writeable and not s.mean.flags.writeable
+        assert same_bits(rhat, quorv.rhat(x)), axes
 
 
 def test_known_cases():
