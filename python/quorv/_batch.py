@@ -29,13 +29,31 @@ def _thread_count(threads):
 
 def _real_array(x, name):
     """x as a native, aligned float64 array: read in place when it is one
-    already, whatever its strides, otherwise converted once."""
+    already, whatever its strides, otherwise converted once. Integers and
+    floating point only, as everywhere in the module: None, strings, bytes,
+    booleans, complex numbers and other objects are TypeError."""
+    if x is None or isinstance(x, (str, bytes, bytearray)):
+        raise TypeError(f"{name} must be an array of real numbers, not {type(x).__name__ if x is not None else None}")
     a = np.asarray(x)
-    if a.dtype.kind not in "biuf":
-        raise TypeError(f"{name} must hold real numbers, not {a.dtype}")
+    if a.dtype.kind not in "fiu":
+        given = {"U": "str", "S": "bytes"}.get(a.dtype.kind, a.dtype.name)
+        if a.dtype.kind == "O" and a.ndim == 0:
+            given = type(x).__name__
+        raise TypeError(f"{name} must be an array of real numbers, not {given}")
     if a.dtype != np.float64 or not a.dtype.isnative or not a.flags.aligned:
         a = a.astype(np.float64)
     return a
+
+
+def _optional_integer(value, name):
+    if value is None:
+        return None
+    if isinstance(value, bool):
+        raise TypeError(f"{name} must be an integer or None, not bool")
+    try:
+        return operator.index(value)
+    except TypeError:
+        raise TypeError(f"{name} must be an integer or None, not {type(value).__name__}") from None
 
 
 def _axis_index(axis, ndim, name):
@@ -176,9 +194,11 @@ def autocorrelation(values, max_lag=None, threads=None):
         _thread_count(threads)
         return _quorv.autocorrelation(values, max_lag)
 
+    lag = _optional_integer(max_lag, "max_lag")
+
     def table(series, count):
-        lag = series.shape[1] // 3 if max_lag is None else operator.index(max_lag)
-        return _quorv._autocorrelation(series, lag, count).reshape(series.shape[0], -1)
+        last = series.shape[1] // 3 if lag is None else lag
+        return _quorv._autocorrelation(series, last, count).reshape(series.shape[0], -1)
 
     result, leading = over_values(table, values, threads)
     return result.reshape(leading + result.shape[1:])
@@ -216,7 +236,9 @@ def rhat(x, method="rank", chain_axis=-2, draw_axis=-1, threads=None):
     return over_chains(_quorv._rhat, x, chain_axis, draw_axis, threads, _method("rhat", method))
 
 
-rhat.__doc__ = """The potential scale reduction R-hat of every parameter: near 1 when the
+rhat.__doc__ = """rhat(x: ArrayLike, method: str = 'rank', chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> numpy.ndarray
+
+The potential scale reduction R-hat of every parameter: near 1 when the
 chains have mixed, above 1.01 when they disagree.
 
 method: "rank" (the default) for the larger of the R-hat of the
@@ -234,7 +256,9 @@ def ess(x, method="bulk", relative=False, chain_axis=-2, draw_axis=-1, threads=N
     return over_chains(_quorv._ess, x, chain_axis, draw_axis, threads, _method("ess", method), bool(relative))
 
 
-ess.__doc__ = """The effective sample size of every parameter.
+ess.__doc__ = """ess(x: ArrayLike, method: str = 'bulk', relative: bool = False, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> numpy.ndarray
+
+The effective sample size of every parameter.
 
 method: "bulk" (the default), of the rank-normalised split chains; "tail",
 the smaller of those of the indicators x <= q05 and x <= q95 (quantiles of
@@ -253,20 +277,25 @@ def mcse(x, chain_axis=-2, draw_axis=-1, threads=None):
     return over_chains(_quorv._mcse, x, chain_axis, draw_axis, threads)
 
 
-mcse.__doc__ = """The Monte Carlo standard error of the mean of every parameter: the
+mcse.__doc__ = """mcse(x: ArrayLike, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> numpy.ndarray
+
+The Monte Carlo standard error of the mean of every parameter: the
 standard deviation of all draws (divisor M*N - 1) over the square root of
 the mean ESS (ess(x, "mean")).
 """ + _DIAGNOSTICS
 
 
-def _described(function, one_series, many):
-    """The compiled function's description, then what an array of many series gives."""
+def _described(function, signature, one_series, many):
+    """The signature, the compiled function's description, then what an
+    array of many series gives."""
     text = one_series.__doc__.split("\n\n", 1)[1] if "\n\n" in one_series.__doc__ else ""
-    function.__doc__ = text.rstrip() + "\n\n" + many
+    function.__doc__ = signature + "\n\n" + text.rstrip() + "\n\n" + many
     return function
 
 
-_described(summarize_series, _quorv.summarize_series, """Many series at once: values of more than one dimension hold one series
+_described(summarize_series,
+           "summarize_series(values: ArrayLike, threads: int | None = None) -> series_summary | series_summaries",
+           _quorv.summarize_series, """Many series at once: values of more than one dimension hold one series
 along the last axis at each index of the leading ones. Returns a
 series_summaries, whose fields are read-only arrays over the leading axes,
 each value bit for bit that of summarize_series on that series alone.
@@ -275,7 +304,9 @@ QUORV_NUM_THREADS when it is set, otherwise every processor the process may
 use. A one-dimensional series is read as it always was.
 """)
 
-_described(autocorrelation, _quorv.autocorrelation, """Many series at once: values of more than one dimension hold one series
+_described(autocorrelation,
+           "autocorrelation(values: ArrayLike, max_lag: int | None = None, threads: int | None = None) -> numpy.ndarray",
+           _quorv.autocorrelation, """Many series at once: values of more than one dimension hold one series
 along the last axis at each index of the leading ones. Returns a read-only
 array of the leading shape plus one axis of max_lag + 1 lags; threads as
 for summarize_series.
