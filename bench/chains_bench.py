@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The workload of a whole posterior: R-hat and the bulk and tail ESS of
 79,436 parameters x 4 chains x 1000 draws, with quorv on 1, 2, 4, 8 and all
-threads, against the same definitions in numpy/scipy with an FFT per series
+threads, as three calls and as one summarize_chains, against the same definitions in numpy/scipy with an FFT per series
 (python/tests/chains_reference.py, as ArviZ computes them), and the peak
 memory of quorv's calls against the size of the input.
 
@@ -47,6 +47,11 @@ def quorv_diagnostics(x, threads):
             quorv.ess(x, "tail", chain_axis=0, draw_axis=1, threads=threads))
 
 
+def quorv_summary(x, threads):
+    s = quorv.summarize_chains(x, chain_axis=0, draw_axis=1, threads=threads)
+    return s.rhat, s.ess_bulk, s.ess_tail
+
+
 def numpy_diagnostics(x, subset):
     out = np.empty((3, len(subset)))
     for k, p in enumerate(subset):
@@ -64,6 +69,7 @@ def memory_run(parameters):
     x = workload(parameters)
     before = peak_kib()
     quorv_diagnostics(x, None)
+    quorv_summary(x, None)
     print(x.nbytes, before, peak_kib())
 
 
@@ -84,17 +90,18 @@ def main():
     print(f"# input {x.nbytes / 2**30:.2f} GiB, made in {time.perf_counter() - t:.1f} s")
 
     counts = sorted({1, 2, 4, 8, quorv._quorv._default_threads()})
-    times = {}
+    times, summary_times = {}, {}
     results = None
     for threads in counts:
-        t = time.perf_counter()
-        out = quorv_diagnostics(x, threads)
-        times[threads] = time.perf_counter() - t
-        if results is None:
-            results = out
-        else:
-            assert all(np.array_equal(a, b, equal_nan=True) and a.tobytes() == b.tobytes()
-                       for a, b in zip(out, results)), "results differ between thread counts"
+        for way, kept in ((quorv_diagnostics, times), (quorv_summary, summary_times)):
+            t = time.perf_counter()
+            out = way(x, threads)
+            kept[threads] = time.perf_counter() - t
+            if results is None:
+                results = out
+            else:
+                assert all(a.tobytes() == b.tobytes() for a, b in zip(out, results)), \
+                    "results differ between thread counts or ways"
 
     subset = np.sort(np.random.default_rng(1).choice(args.parameters, args.subset, replace=False))
     t = time.perf_counter()
@@ -107,13 +114,15 @@ def main():
     print(f"# numpy/scipy on {len(subset)} random parameters: {numpy_subset:.2f} s, "
           f"scaled per parameter to all {args.parameters}: {numpy_all:.1f} s; "
           f"largest relative difference from quorv there: {worst:.1e}")
-    print("# quorv's results are the same bits on every thread count")
+    print("# quorv's results are the same bits on every thread count, in three calls and in one")
     print()
-    print("| threads | time [s] | per parameter [µs] | speed-up over 1 thread | times faster than numpy/scipy |")
-    print("|---:|---:|---:|---:|---:|")
+    print("| threads | rhat, ess bulk, ess tail [s] | times faster than numpy/scipy "
+          "| summarize_chains [s] | per parameter [µs] | speed-up over 1 thread | times faster than numpy/scipy |")
+    print("|---:|---:|---:|---:|---:|---:|---:|")
     for threads in counts:
-        s = times[threads]
-        print(f"| {threads} | {s:.2f} | {s / args.parameters * 1e6:.1f} | {times[1] / s:.1f} | {numpy_all / s:.0f} |")
+        s, c = times[threads], summary_times[threads]
+        print(f"| {threads} | {s:.2f} | {numpy_all / s:.0f} | {c:.2f} | {c / args.parameters * 1e6:.1f} "
+              f"| {summary_times[1] / c:.1f} | {numpy_all / c:.0f} |")
 
     done = subprocess.run([sys.executable, __file__, "--memory-run", "--parameters", str(args.parameters)],
                           capture_output=True, text=True, check=True, env=os.environ)

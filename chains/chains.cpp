@@ -84,6 +84,17 @@ std::vector<double> mcse(const chains_view& draws, int threads) {
       [&](diagnostics_scratch& s, const chain_draws& x) { return detail::mcse_of(form, x, s); });
 }
 
+std::vector<chains_summary> summarize_chains(const chains_view& draws, int threads) {
+  detail::check_view(draws, "summarize_chains");
+  const normal_scores scores = scores_for(draws, true);
+  const detail::vector_form form = detail::best_vector_form();
+  return detail::over_parameters<chains_summary, diagnostics_scratch>(
+      draws, threads, [&](diagnostics_scratch& s, const chain_draws& x) {
+        const detail::convergence c = detail::convergence_of(form, x, scores, s);
+        return chains_summary{c.rhat, c.ess_bulk, c.ess_tail};
+      });
+}
+
 double rhat(std::span<const double> draws, std::int64_t chains, rhat_method method) {
   return rhat(view_of_one(draws, chains, "rhat"), method, 1)[0];
 }

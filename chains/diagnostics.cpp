@@ -324,18 +324,35 @@ double split_ess(vector_form form, const double* x, std::int64_t chains, std::in
   return count / tau;
 }
 
-// Quantile of type 7 (Hyndman and Fan) of the values, which it reorders.
-double quantile_of(std::vector<double>& v, double p) {
-  const double place = 1 + static_cast<double>(v.size() - 1) * p;  // 1-based
+// 1 + (count − 1)·p: the 1-based place among the sorted values of the
+// quantile of type 7 (Hyndman and Fan), as R's quantile computes it.
+double type7_place(std::size_t count, double p) { return 1 + static_cast<double>(count - 1) * p; }
+
+// The quantile at `place` from the order statistics x_(lo) = low and
+// x_(lo + 1) = high, lo = floor(place); high is not looked at when the
+// place is whole.
+double type7_between(double place, double low, double high) {
   const double lo = std::floor(place);
-  const auto at = v.begin() + static_cast<std::ptrdiff_t>(lo) - 1;
-  std::nth_element(v.begin(), at, v.end());
-  const double low = *at;
-  if (!(place > lo)) return low;
-  const double high = *std::min_element(at + 1, v.end());
-  if (high == low) return low;
+  if (!(place > lo) || high == low) return low;
   const double h = place - lo;
   return (1 - h) * low + h * high;
+}
+
+// The quantile of unsorted values, which it reorders: a selection, not a sort.
+double quantile_of(std::vector<double>& v, double p) {
+  const double place = type7_place(v.size(), p);
+  const auto lo = static_cast<std::ptrdiff_t>(std::floor(place));
+  const auto at = v.begin() + lo - 1;
+  std::nth_element(v.begin(), at, v.end());
+  const double high = at + 1 == v.end() ? *at : *std::min_element(at + 1, v.end());
+  return type7_between(place, *at, high);
+}
+
+// The same of values already sorted.
+double quantile_of_sorted(const std::vector<ranked>& sorted, double p) {
+  const double place = type7_place(sorted.size(), p);
+  const auto lo = static_cast<std::size_t>(std::floor(place));
+  return type7_between(place, sorted[lo - 1].value, sorted[std::min(lo, sorted.size() - 1)].value);
 }
 
 double smaller(double a, double b) { return std::isnan(a) || std::isnan(b) ? not_a_number : std::min(a, b); }
@@ -417,6 +434,26 @@ double ess_of(vector_form form, const chain_draws& x, ess_kind kind, const norma
     case ess_kind::mean: split_values(s.values, x.chains, x.draws, split, s.split); break;
   }
   return split_ess(form, s.split.data(), split.chains, split.draws, s);
+}
+
+convergence convergence_of(vector_form form, const chain_draws& x, const normal_scores& scores,
+                           diagnostics_scratch& s) {
+  gather(x, s.values);
+  const split_shape split = split_of(x.chains, x.draws);
+  if (!diagnosable(s.values.data(), x.chains * x.draws) || split.draws < 2)
+    return {not_a_number, not_a_number, not_a_number};
+  sort_values(s.values, x.chains, x.draws, split, s.order, s.folded);
+  const double q05 = quantile_of_sorted(s.order, 0.05);
+  const double q95 = quantile_of_sorted(s.order, 0.95);
+  convergence out{};
+  rank_normalise(s.order, split, scores, s);
+  const double bulk = split_rhat(s.split.data(), split.chains, split.draws, s);
+  out.ess_bulk = split_ess(form, s.split.data(), split.chains, split.draws, s);
+  fold_sorted(s.order, median_of(s.order), s.folded);
+  rank_normalise(s.folded, split, scores, s);
+  out.rhat = larger(bulk, split_rhat(s.split.data(), split.chains, split.draws, s));
+  out.ess_tail = smaller(indicator_ess(form, x, split, q05, s), indicator_ess(form, x, split, q95, s));
+  return out;
 }
 
 double mcse_of(vector_form form, const chain_draws& x, diagnostics_scratch& s) {

@@ -80,6 +80,16 @@ double rhat_of(const chain_draws& x, rhat_kind kind, const normal_scores& scores
 double ess_of(vector_form form, const chain_draws& x, ess_kind kind, const normal_scores& scores,
               diagnostics_scratch& scratch);
 
+// R-hat (rank), the bulk ESS and the tail ESS of one parameter from one sort
+// of its draws: the bits of rhat_of and ess_of.
+struct convergence {
+  double rhat;
+  double ess_bulk;
+  double ess_tail;
+};
+convergence convergence_of(vector_form form, const chain_draws& x, const normal_scores& scores,
+                           diagnostics_scratch& scratch);
+
 // The Monte Carlo standard error of the mean: the standard deviation of
 // all draws (divisor chains·draws − 1) over the square root of the mean ESS.
 double mcse_of(vector_form form, const chain_draws& x, diagnostics_scratch& scratch);

@@ -98,6 +98,15 @@ py::dict summaries_of(const std::vector<quorv::series_summary>& results) {
   return fields;
 }
 
+py::dict chains_summaries_of(const std::vector<quorv::chains_summary>& results) {
+  using s = quorv::chains_summary;
+  py::dict fields;
+  fields["rhat"] = column(results, &s::rhat);
+  fields["ess_bulk"] = column(results, &s::ess_bulk);
+  fields["ess_tail"] = column(results, &s::ess_tail);
+  return fields;
+}
+
 }  // namespace
 
 void bind_chains(py::module_& m) {
@@ -115,6 +124,10 @@ void bind_chains(py::module_& m) {
   m.def("_mcse", [](const py::array& x, int threads) {
     const quorv::chains_view view = chains_of(x);
     return read_only_array(unlocked([&] { return quorv::mcse(view, threads); }));
+  }, "x"_a, "threads"_a);
+  m.def("_summarize_chains", [](const py::array& x, int threads) {
+    const quorv::chains_view view = chains_of(x);
+    return chains_summaries_of(unlocked([&] { return quorv::summarize_chains(view, threads); }));
   }, "x"_a, "threads"_a);
   m.def("_summarize_series", [](const py::array& x, int threads) {
     const quorv::series_view view = series_of(x);

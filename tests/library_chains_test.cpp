@@ -107,6 +107,25 @@ TEST(library_chains, a_batch_on_any_number_of_threads_gives_the_bits_of_one_call
   }
 }
 
+TEST(library_chains, the_summary_of_the_chains_has_the_bits_of_the_three_diagnostics) {
+  const std::vector<double> x = sampler_output();
+  const std::vector<double> rhat = quorv::rhat(view_of(x));
+  const std::vector<double> bulk = quorv::ess(view_of(x), quorv::ess_method::bulk);
+  const std::vector<double> tail = quorv::ess(view_of(x), quorv::ess_method::tail);
+  for (const int threads : {1, 3, 0}) {
+    std::vector<double> r, b, t;
+    for (const quorv::chains_summary& s : quorv::summarize_chains(view_of(x), threads)) {
+      r.push_back(s.rhat);
+      b.push_back(s.ess_bulk);
+      t.push_back(s.ess_tail);
+    }
+    EXPECT_EQ(bits_of(r), bits_of(rhat));
+    EXPECT_EQ(bits_of(b), bits_of(bulk));
+    EXPECT_EQ(bits_of(t), bits_of(tail));
+  }
+  EXPECT_THROW(quorv::summarize_chains(quorv::chains_view{x.data(), 1, 0, 6, 12, 6, 1}), std::invalid_argument);
+}
+
 TEST(library_chains, negative_strides_read_the_same_draws) {
   const std::vector<double> x = sampler_output();
   // The draws in reverse order of parameter, chain and draw: the view walks back.

@@ -308,6 +308,10 @@ TEST_P(chains_oracle, every_diagnostic_has_the_bits_of_the_plain_oracle) {
                 quorv::detail::bits(oracle_rhat(x, false)));
       EXPECT_EQ(quorv::detail::bits(quorv::detail::ess_of(GetParam(), view_of(c), ess_kind::bulk, scores, scratch)),
                 quorv::detail::bits(oracle_ess(x, ess_kind::bulk)));
+      const quorv::detail::convergence all = quorv::detail::convergence_of(GetParam(), view_of(c), scores, scratch);
+      EXPECT_EQ(quorv::detail::bits(all.rhat), quorv::detail::bits(oracle_rhat(x, false)));
+      EXPECT_EQ(quorv::detail::bits(all.ess_bulk), quorv::detail::bits(oracle_ess(x, ess_kind::bulk)));
+      EXPECT_EQ(quorv::detail::bits(all.ess_tail), quorv::detail::bits(oracle_ess(x, ess_kind::tail)));
     }
     const auto none = scores_of(c, false);
     EXPECT_EQ(quorv::detail::bits(quorv::detail::rhat_of(view_of(c), rhat_kind::basic, none, scratch)),

@@ -204,6 +204,16 @@ QUORV_API std::vector<double> ess(const chains_view& draws, ess_method method = 
 // draws (divisor chains·draws − 1) over the square root of the mean ESS.
 QUORV_API std::vector<double> mcse(const chains_view& draws, int threads = 0);
 
+// The three figures that a posterior's summary reports for every
+// parameter, from one sort of its draws: the bits of rhat(rank),
+// ess(bulk) and ess(tail), in about two thirds of their time.
+struct chains_summary {
+  double rhat;      // rhat_method::rank
+  double ess_bulk;  // ess_method::bulk
+  double ess_tail;  // ess_method::tail
+};
+QUORV_API std::vector<chains_summary> summarize_chains(const chains_view& draws, int threads = 0);
+
 // The same for one parameter, its draws chain by chain: draw n of chain m
 // at draws[m·(draws.size()/chains) + n]. Throws std::invalid_argument when
 // chains is not positive or does not divide the number of draws.

@@ -19,7 +19,8 @@ DESCRIPTION
     - plain_histogram(values) and weighted_histogram(values, errors):
       forty-bin density histograms, plain or weighted by the inverse square
       of each value's error (quorv -i and -w).
-    - rhat(x), ess(x) and mcse(x): the convergence diagnostics of many
+    - rhat(x), ess(x), mcse(x) and summarize_chains(x) (R-hat and the bulk
+      and tail ESS at once): the convergence diagnostics of many
       parameters sampled by several chains, x an array whose last two axes
       are (chain, draw): the rank-normalised split R-hat, the bulk, tail
       and mean effective sample sizes, and the Monte Carlo error of the
@@ -103,7 +104,16 @@ from quorv._quorv import (
     uneven_summary,
     weighted_histogram,
 )
-from quorv._batch import autocorrelation, ess, mcse, rhat, series_summaries, summarize_series
+from quorv._batch import (
+    autocorrelation,
+    chains_summaries,
+    ess,
+    mcse,
+    rhat,
+    series_summaries,
+    summarize_chains,
+    summarize_series,
+)
 
 __all__ = [
     "summarize_series",
@@ -118,4 +128,6 @@ __all__ = [
     "ess",
     "mcse",
     "series_summaries",
+    "summarize_chains",
+    "chains_summaries",
 ]

@@ -86,6 +86,16 @@ class series_summaries:
     @property
     def positive_run(self) -> NDArray[np.int64]: ...
 
+@final
+class chains_summaries:
+    """R-hat and the bulk and tail ESS of many parameters, each an array over the leading axes."""
+    @property
+    def rhat(self) -> NDArray[np.float64]: ...
+    @property
+    def ess_bulk(self) -> NDArray[np.float64]: ...
+    @property
+    def ess_tail(self) -> NDArray[np.float64]: ...
+
 def summarize_series(values: ArrayLike, threads: int | None = None) -> series_summary | series_summaries: ...
 def autocorrelation(
     values: ArrayLike, max_lag: int | None = None, threads: int | None = None
@@ -113,3 +123,6 @@ def ess(
 def mcse(
     x: ArrayLike, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None
 ) -> NDArray[np.float64] | np.float64: ...
+def summarize_chains(
+    x: ArrayLike, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None
+) -> chains_summaries: ...

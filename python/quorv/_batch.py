@@ -79,7 +79,9 @@ def _method(function, method):
 
 def _shaped(result, leading):
     """The results over the series reshaped to the leading axes; for no
-    leading axes, a numpy scalar."""
+    leading axes, a numpy scalar. A dict of such results field by field."""
+    if isinstance(result, dict):
+        return {field: _shaped(values, leading) for field, values in result.items()}
     shaped = result.reshape(leading + result.shape[1:])
     return shaped[()] if shaped.ndim == 0 else shaped
 
@@ -156,25 +158,39 @@ class _field_arrays:
         return f"{type(self).__name__}({shown})"
 
 
-def _fields_type(name, scalar_type, doc):
-    """A type of arrays with the fields of scalar_type, one array each."""
-    fields = tuple(k for k, v in vars(scalar_type).items() if isinstance(v, property))
-    namespace = {"__doc__": doc, "__slots__": (), "_fields": fields, "__module__": "quorv"}
-    for field in fields:
-        namespace[field] = property(
-            lambda self, field=field: self._arrays[field],
-            doc=f"{getattr(scalar_type, field).__doc__}; an array over the series",
-        )
+def _fields_type(name, fields, doc):
+    """A type of read-only arrays, one per field; fields maps each name to its doc."""
+    namespace = {"__doc__": doc, "__slots__": (), "_fields": tuple(fields), "__module__": "quorv"}
+    for field, field_doc in fields.items():
+        namespace[field] = property(lambda self, field=field: self._arrays[field], doc=field_doc)
     return type(name, (_field_arrays,), namespace)
 
 
 series_summaries = _fields_type(
     "series_summaries",
-    _quorv.series_summary,
+    {k: f"{v.__doc__}; an array over the series"
+     for k, v in vars(_quorv.series_summary).items() if isinstance(v, property)},
     "The summaries of many evenly spaced series, as summarize_series gives them\n"
     "for an array of more than one dimension: each field a read-only array over\n"
     "the leading axes, its values those of series_summary for each series.",
 )
+
+chains_summaries = _fields_type(
+    "chains_summaries",
+    {
+        "rhat": "rhat(x): the larger of the R-hat of the rank-normalised split chains and of their folds",
+        "ess_bulk": "ess(x, 'bulk'): the effective sample size of the rank-normalised split chains",
+        "ess_tail": "ess(x, 'tail'): the smaller of the ESS of the indicators x <= q05 and x <= q95",
+    },
+    "What a posterior's summary reports for every parameter, as summarize_chains\n"
+    "gives it: rhat, ess_bulk and ess_tail, each a read-only array over the\n"
+    "leading axes of the draws.",
+)
+
+
+def summarize_chains(x, chain_axis=-2, draw_axis=-1, threads=None):
+    arrays = over_chains(_quorv._summarize_chains, x, chain_axis, draw_axis, threads)
+    return chains_summaries(arrays)
 
 
 def _summaries(series, threads):
@@ -276,6 +292,14 @@ are summed directly, a block at a time, only as far as that sequence goes.
 def mcse(x, chain_axis=-2, draw_axis=-1, threads=None):
     return over_chains(_quorv._mcse, x, chain_axis, draw_axis, threads)
 
+
+summarize_chains.__doc__ = """summarize_chains(x: ArrayLike, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> chains_summaries
+
+What a posterior's summary reports for every parameter: rhat(x),
+ess(x, "bulk") and ess(x, "tail"), bit for bit, from one sort of each
+parameter's draws, in about two thirds of the time of the three calls.
+Returns a chains_summaries with the fields rhat, ess_bulk and ess_tail.
+""" + _DIAGNOSTICS
 
 mcse.__doc__ = """mcse(x: ArrayLike, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> numpy.ndarray
 

@@ -23,7 +23,7 @@ import numpy as np
 
 from quorv import _batch
 
-__all__ = ["rhat", "ess", "mcse", "summarize_series", "autocorrelation"]
+__all__ = ["rhat", "ess", "mcse", "summarize_chains", "summarize_series", "autocorrelation"]
 
 
 def _xarray():
@@ -61,6 +61,26 @@ def ess(data, method="bulk", relative=False, chain_dim="chain", draw_dim="draw",
 def mcse(data, chain_dim="chain", draw_dim="draw", threads=None):
     """quorv.mcse over the chain and draw dims of data; see help(quorv.mcse)."""
     return _over_chains(_batch.mcse, data, chain_dim, draw_dim, threads=threads)
+
+
+def summarize_chains(data, chain_dim="chain", draw_dim="draw", threads=None):
+    """quorv.summarize_chains over the chain and draw dims of data: a Dataset
+    of rhat, ess_bulk and ess_tail."""
+    _batch._thread_count(threads)
+    fields = _batch.chains_summaries._fields
+
+    def summaries(x):
+        s = _batch.summarize_chains(x, threads=threads)
+        return tuple(np.asarray(getattr(s, field)) for field in fields)
+
+    results = _xarray().apply_ufunc(
+        summaries, data,
+        input_core_dims=[[chain_dim, draw_dim]],
+        output_core_dims=[[] for _ in fields],
+        dask="parallelized",
+        output_dtypes=[np.float64 for _ in fields],
+    )
+    return _xarray().Dataset(dict(zip(fields, results)))
 
 
 def summarize_series(data, dim="draw", threads=None):

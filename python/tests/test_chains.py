@@ -73,6 +73,21 @@ def test_the_batch_gives_the_bits_of_one_call_per_parameter_and_the_numpy_defini
     assert np.allclose(batch[finite], expected[finite], rtol=1e-12, atol=0)
 
 
+def test_the_summary_of_the_chains_has_the_bits_of_the_three_diagnostics():
+    x = draws((5, 3, 4, 41), seed=9)
+    x[0, 1, 2, 3] = np.nan
+    x[1, 2] = 0.25
+    for threads in (1, 2, None):
+        s = quorv.summarize_chains(x, threads=threads)
+        assert isinstance(s, quorv.chains_summaries) and s._fields == ("rhat", "ess_bulk", "ess_tail")
+        assert same_bits(s.rhat, quorv.rhat(x))
+        assert same_bits(s.ess_bulk, quorv.ess(x))
+        assert same_bits(s.ess_tail, quorv.ess(x, "tail"))
+        assert s.rhat.shape == (5, 3) and not s.ess_tail.flags.writeable
+    one = quorv.summarize_chains(x[2, 1])
+    assert isinstance(one.rhat, np.float64) and one.rhat == quorv.rhat(x[2, 1])
+
+
 @pytest.mark.parametrize("name", DIAGNOSTICS)
 def test_every_thread_count_gives_the_same_bits(name):
     ours, _ = DIAGNOSTICS[name]
@@ -226,6 +241,9 @@ def test_xarray_data_arrays_with_named_dims():
     swapped = data.rename({"chain": "c", "draw": "d"}).transpose("d", "a", "c", "b")
     assert same_bits(qx.mcse(swapped, chain_dim="c", draw_dim="d").transpose("a", "b").values,
                      quorv.mcse(x, chain_axis=0, draw_axis=1))
+    chains = qx.summarize_chains(data)
+    assert set(chains.data_vars) == {"rhat", "ess_bulk", "ess_tail"}
+    assert same_bits(chains["ess_tail"].values, quorv.ess(x, "tail", chain_axis=0, draw_axis=1))
     summaries = qx.summarize_series(data)
     assert summaries["mean"].dims == ("chain", "a", "b") and summaries["count"].dtype == np.int64
     assert same_bits(summaries["correlation_time"].values,
@@ -254,6 +272,7 @@ def test_dask_workers_on_a_local_cluster_give_the_in_process_bits():
             "bulk": qx.ess(data, threads=1),
             "tail": qx.ess(data, "tail", threads=1),
             "mcse": qx.mcse(data, threads=1),
+            "summary tail": qx.summarize_chains(data, threads=1)["ess_tail"],
         }
         computed = dict(zip(lazy, client.compute([v.data for v in lazy.values()], sync=True)))
         workers = client.run(os.getpid)
@@ -263,6 +282,7 @@ def test_dask_workers_on_a_local_cluster_give_the_in_process_bits():
         "bulk": quorv.ess(x, chain_axis=0, draw_axis=1),
         "tail": quorv.ess(x, "tail", chain_axis=0, draw_axis=1),
         "mcse": quorv.mcse(x, chain_axis=0, draw_axis=1),
+        "summary tail": quorv.ess(x, "tail", chain_axis=0, draw_axis=1),
     }
     for name, values in computed.items():
         assert values.shape == (series,) and same_bits(values, expected[name]), name
