@@ -110,7 +110,7 @@ std::uint64_t order_key(double v) {
 // The draws sorted by value, by a least-significant-digit radix sort of their
 // keys a byte at a time; a byte that all keys share costs no pass. On 4000
 // draws it is 3.7 times as fast as std::sort, which makes R-hat with the
-// bulk and tail ESS 1.46 times as fast (760 → 521 µs a parameter).
+// bulk and tail ESS (three calls) 1.46 times as fast (760 → 521 µs a parameter).
 void sort_values(const std::vector<double>& values, std::int64_t chains, std::int64_t draws,
                  const split_shape& split, std::vector<ranked>& order, std::vector<ranked>& spare) {
   constexpr int digits = 8;

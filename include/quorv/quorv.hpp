@@ -206,7 +206,7 @@ QUORV_API std::vector<double> mcse(const chains_view& draws, int threads = 0);
 
 // The three figures that a posterior's summary reports for every
 // parameter, from one sort of its draws: the bits of rhat(rank),
-// ess(bulk) and ess(tail), in about two thirds of their time.
+// ess(bulk) and ess(tail), in about half their time.
 struct chains_summary {
   double rhat;      // rhat_method::rank
   double ess_bulk;  // ess_method::bulk

@@ -297,7 +297,7 @@ summarize_chains.__doc__ = """summarize_chains(x: ArrayLike, chain_axis: int = -
 
 What a posterior's summary reports for every parameter: rhat(x),
 ess(x, "bulk") and ess(x, "tail"), bit for bit, from one sort of each
-parameter's draws, in about two thirds of the time of the three calls.
+parameter's draws, in about half the time of the three calls.
 Returns a chains_summaries with the fields rhat, ess_bulk and ess_tail.
 """ + _DIAGNOSTICS
 
