@@ -2,8 +2,8 @@
 from skbuild import setup
 
 setup(
-    packages=["quorv"],
-    package_dir={"quorv": "python/quorv"},
+    packages=["quorv", "quorv.compat"],
+    package_dir={"quorv": "python/quorv", "quorv.compat": "python/quorv/compat"},
     # Only the module, with the library linked into it, is installed into
     # the wheel; the program, its tests and its manual page are left out.
     cmake_args=["-DQUORV_TESTS=OFF", "-DQUORV_PYTHON=ON", "-DBUILD_SHARED_LIBS=OFF"],

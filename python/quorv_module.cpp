@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "bind_compat.h"
+
 namespace py = pybind11;
 using namespace pybind11::literals;
 
@@ -319,4 +321,5 @@ PYBIND11_MODULE(_quorv, m) {
   bind_uneven_summary(m);
   bind_density_histogram(m);
   bind_functions(m);
+  bind_compat(m);
 }
