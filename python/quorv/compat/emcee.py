@@ -117,8 +117,8 @@ _TILE_STEPS = 1024
 def _walkers_as_rows(chain):
     """chain (n_steps, n_walkers) as a new C-contiguous array of shape
     (n_walkers, n_steps), transposed a tile of steps at a time: numpy's own
-    transposition writes a cache line per value (3.7 times slower for
-    10^6 steps of 32 walkers)."""
+    transposition writes a cache line per value, which makes the whole
+    integrated_time of 10^5 steps of 32 walkers 1.5 times slower."""
     rows = np.empty(chain.shape[::-1], dtype=chain.dtype)
     for start in range(0, chain.shape[0], _TILE_STEPS):
         rows[:, start : start + _TILE_STEPS] = chain[start : start + _TILE_STEPS].T
@@ -133,7 +133,7 @@ def _walker_deviations(chain):
     # float64 walkers become their deviations in place.
     deviations = walkers if walkers.dtype == np.float64 else np.empty(walkers.shape)
     for walker, deviation in zip(walkers, deviations):
-        deviation[...] = walker - np.mean(walker)
+        np.subtract(walker, np.mean(walker), out=deviation)  # in walker's dtype, then float64
     return deviations
 
 

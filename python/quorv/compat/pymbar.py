@@ -67,7 +67,8 @@ THE SHARED SUMS OF detect_equilibration
 
     and the start's variance is (sum over j >= t0 of e(j)^2)/N - (m - r)^2.
     A start leaves the passes when its rule stops it, so the cost is O(T*L),
-    L the lags of the longest run: N = 10^5 in well under a second.
+    L the lags of the longest run, one pass per lag: for N = 10^5 values
+    with nskip = 1, about 0.02 s with the fast lags and 1 s without.
 
     The figures of each start are the same formulas, but their sums are
     grouped otherwise than in a restart: the products from one reference
@@ -129,6 +130,13 @@ NOT KEPT
     - Complex values, strings, None and objects raise TypeError.
     - ParameterError is a subclass of ValueError (pymbar's of Exception), so
       both catch it.
+    - float32 series in statistical_inefficiency_multiple: their deviations
+      are pymbar's (float32), but their lag sums are taken in float64 where
+      pymbar adds float32 products in float32 (its figures then err by
+      about 1e-7).
+    - The results are Python floats where pymbar gives numpy.float64 or
+      float depending on the path (np.float64 is a float: they compare and
+      print alike).
 """
 
 import math
