@@ -114,25 +114,40 @@ def main():
     args = parser.parse_args()
     rounds = 3 if args.quick else args.rounds
 
-    cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")), "?")
-    print(f"{cpu}, {os.cpu_count()} cores; Python {platform.python_version()}, numpy {np.__version__}; "
-          f"median of {rounds} alternated calls each\n")
+    cpu = next(
+        (
+            line.split(":", 1)[1].strip()
+            for line in open("/proc/cpuinfo")
+            if line.startswith("model name")
+        ),
+        "?",
+    )
+    print(
+        f"{cpu}, {os.cpu_count()} cores; Python {platform.python_version()}, numpy {np.__version__}; "
+        f"median of {rounds} alternated calls each\n"
+    )
     print("| call | peer [ms] | quorv.compat [ms] | ratio | answers |")
     print("|---|---:|---:|---:|---|")
     for name, peer, ours, agreement in rows(args.quick):
         peer_time, our_time, peer_result, our_result = alternated(peer, ours, rounds)
         difference = agreement(peer_result, our_result)
         shown = f"{difference:.1e} relative" if isinstance(difference, float) else difference
-        print(f"| {name} | {1e3 * peer_time:.2f} | {1e3 * our_time:.3f} | {peer_time / our_time:.1f} | {shown} |",
-              flush=True)
+        ratio = peer_time / our_time
+        print(
+            f"| {name} | {1e3 * peer_time:.2f} | {1e3 * our_time:.3f} | {ratio:.1f} | {shown} |",
+            flush=True,
+        )
 
     print("\n| call, quorv.compat alone | [ms] | t0 |")
     print("|---|---:|---:|")
     x = with_transient(10**5, 5)
     for fast in (True, False):
         result = q_pymbar.detect_equilibration(x, fast=fast)
-        seconds = statistics.median(call_times(lambda: q_pymbar.detect_equilibration(x, fast=fast), rounds))
-        print(f"| detect_equilibration, N = 1e+05, nskip = 1, fast = {fast} | {1e3 * seconds:.1f} | {result[0]} |")
+        seconds = statistics.median(
+            call_times(lambda: q_pymbar.detect_equilibration(x, fast=fast), rounds)
+        )
+        name = f"detect_equilibration, N = 1e+05, nskip = 1, fast = {fast}"
+        print(f"| {name} | {1e3 * seconds:.1f} | {result[0]} |")
 
 
 if __name__ == "__main__":

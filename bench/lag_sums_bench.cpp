@@ -10,7 +10,7 @@
 #include "series/even_series.h"
 #include "tests/ar1_series.h"
 
-namespace quorv {
+namespace quorv::detail {
 namespace {
 
 // An AR(1) series as it comes: deviations from a mean near 0.
@@ -23,8 +23,8 @@ double multiply_adds(std::int64_t n, std::int64_t m) {
   return static_cast<double>(m) * n - static_cast<double>(m) * (m + 1) / 2;
 }
 
-void lag_sums_run(benchmark::State& state, kernel form) {
-  if (!kernel_supported(form)) {
+void lag_sums_run(benchmark::State& state, vector_form form) {
+  if (!vector_form_supported(form)) {
     state.SkipWithError("not on this processor");
     return;
   }
@@ -42,7 +42,7 @@ void lag_sums_run(benchmark::State& state, kernel form) {
 }
 
 #define LAG_SUMS_BENCHMARK(form)                       \
-  BENCHMARK_CAPTURE(lag_sums_run, form, kernel::form) \
+  BENCHMARK_CAPTURE(lag_sums_run, form, vector_form::form) \
       ->Arg(1000)                                      \
       ->Arg(10000)                                     \
       ->Arg(100001)                                    \
@@ -63,7 +63,7 @@ void correlation_time_run(benchmark::State& state, double rho) {
   var /= static_cast<double>(n - 1);
   std::int64_t length = 0;
   for (auto _ : state) {
-    const correlation_run run = correlation_time(best_kernel(), d, var);
+    const correlation_run run = correlation_time(best_vector_form(), d, var);
     benchmark::DoNotOptimize(run.tau);
     length = run.length;
   }
@@ -76,4 +76,4 @@ BENCHMARK_CAPTURE(correlation_time_run, rho_0_99, 0.99)
     ->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace quorv
+}  // namespace quorv::detail

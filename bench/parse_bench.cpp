@@ -11,7 +11,7 @@
 
 #include "front/samples.h"
 
-namespace quorv {
+namespace quorv::detail {
 namespace {
 
 // Full-size inputs as simulations write them: 17 significant digits.
@@ -65,13 +65,12 @@ void set_bytes(benchmark::State& state, const std::string& text) {
 void line_reader(benchmark::State& state) {
   const std::string& text = input_for(one_number);
   for (auto _ : state) {
-    use_memory_input(text);
+    input_reader input(text);
     std::string_view line;
     std::size_t count = 0;
-    while (next_input_line(line)) count += line.size();
+    while (input.next_line(line)) count += line.size();
     benchmark::DoNotOptimize(count);
   }
-  use_stdin_input();
   set_bytes(state, text);
 }
 BENCHMARK(line_reader)->Unit(benchmark::kMillisecond);
@@ -109,19 +108,16 @@ BENCHMARK_CAPTURE(scan_lines, sscanf_two_columns, two_numbers, scan_record_by_ss
 
 void read_samples_run(benchmark::State& state, const scan_format& format) {
   const std::string& text = input_for(format);
-  std::vector<double> first = new_column(), second = new_column();
   for (auto _ : state) {
-    use_memory_input(text);
-    const int n = read_samples(format, first.data(), format.columns == 2 ? second.data() : nullptr,
-                               [](int) {});
-    benchmark::DoNotOptimize(n);
-    benchmark::DoNotOptimize(first.data());
+    input_reader input(text);
+    const sample_columns columns = read_samples(input, format);
+    benchmark::DoNotOptimize(columns.count);
+    benchmark::DoNotOptimize(columns.first.data());
   }
-  use_stdin_input();
   set_bytes(state, text);
 }
 BENCHMARK_CAPTURE(read_samples_run, one_column, one_number)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(read_samples_run, two_columns, two_numbers)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace quorv
+}  // namespace quorv::detail

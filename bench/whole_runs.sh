@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Whole runs of quorv on generated inputs of 100001 records, timed with
-# hyperfine, against quorv_kernel (the same program with its loops held to
+# hyperfine, against quorv_form (the same program with its loops held to
 # one form): the plain loops, and for -a and -s the plain full lag-by-lag
 # sum that they ran before they stopped at the end of the leading positive
-# run (quorv_kernel plain -c, which sums and prints every lag to n/3). Then
+# run (quorv_form plain -c, which sums and prints every lag to n/3). Then
 # the cost of -a against the length of the leading positive run, and the
 # peak memory of every run.
 #
@@ -13,7 +13,7 @@ set -euo pipefail
 
 build=${1:-build-bench}
 fast=$build/quorv
-forms=$build/bench/quorv_kernel
+forms=$build/bench/quorv_form
 for program in "$fast" "$forms"; do
   [[ -x $program ]] || { echo "no $program: build with -DQUORV_BENCH=ON" >&2; exit 1; }
 done
@@ -55,7 +55,7 @@ check_same() {  # option input
   for form in plain v128 v256 v512; do
     "$forms" "$form" -h >/dev/null 2>&1 || continue
     if ! cmp -s <("$fast" "$1" <"$2") <("$forms" "$form" "$1" <"$2"); then
-      echo "quorv $1 and quorv_kernel $form $1 differ on $(basename "$2")" >&2
+      echo "quorv $1 and quorv_form $form $1 differ on $(basename "$2")" >&2
       exit 1
     fi
   done

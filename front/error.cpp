@@ -1,7 +1,7 @@
 // The fatal error report and the unwinding that carries it to the entry point.
 #include "front/error.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 void error(const char* message) { throw fatal_error{message}; }
 
@@ -13,4 +13,4 @@ void write_error_report(std::FILE* to, const char* message) {
   std::fflush(to);
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -5,10 +5,13 @@
 
 #include "front/messages.h"
 
-namespace quorv {
+namespace quorv::detail {
 
-// Thrown by error(); only the entry point catches it, so that the report is
-// written in one place and an in-process caller (tests, fuzzers) survives it.
+// A run ended by the program itself rather than by its data: a choice it
+// does not know, its record limit, a failed read or write. (The data's own
+// faults are quorv::data_error, as the library raises them.) Thrown by
+// error(); only the entry point catches it, so that every report is written
+// in one place and an in-process caller (tests, fuzzers) survives it.
 struct fatal_error {
   const char* message;
 };
@@ -19,4 +22,4 @@ struct fatal_error {
 // Writes the five-line report for `message` to `to`.
 void write_error_report(std::FILE* to, const char* message);
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace quorv {
+namespace quorv::detail {
 
 void printhelp() {
   std::printf("**********************************************************\n");
@@ -19,4 +19,4 @@ void printhelp() {
   std::printf("         -h this help\n");
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

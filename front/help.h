@@ -1,8 +1,8 @@
 // The help text of option -h.
 #pragma once
 
-namespace quorv {
+namespace quorv::detail {
 
 void printhelp();
 
-}  // namespace quorv
+}  // namespace quorv::detail

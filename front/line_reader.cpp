@@ -13,63 +13,21 @@
 #include "front/error.h"
 #include "front/number_scan.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
-constexpr std::size_t block_size = std::size_t{1} << 16;
-
-// The text of a line that did not fit in the block, as the scan sees it.
-// The scan skips white space before a number and treats any run of it
-// between numbers as one blank, and its C string ends at a NUL; so a line
-// scans the same when its leading white space is dropped, each inner run is
-// kept as one blank and nothing after a NUL is kept. Only the bound of
-// long_line_limit bytes on what is kept can change a value, and only for a
-// line with more than that much text.
-struct long_line {
-  std::vector<char> text;  // long_line_limit + 1 bytes, once a long line comes
-  std::size_t size = 0;
-  bool active = false;     // the current line did not fit in the block
-  bool ended = false;      // a NUL or the bound ended the kept text
-};
-
-struct input_state {
-  std::vector<char> buffer = std::vector<char>(block_size + 1);
-  std::size_t begin = 0;    // start of the unread text
-  std::size_t scanned = 0;  // [begin, scanned) is known to hold no newline
-  std::size_t end = 0;      // end of the text read so far
-  bool at_end = false;      // the source has nothing more to give
-  bool from_memory = false;
-  std::string_view memory;
-  long_line kept;
-};
-
-input_state& state() {
-  static input_state s;
-  return s;
-}
-
-void reset(bool from_memory, std::string_view bytes) {
-  input_state& s = state();
-  s.buffer.assign(block_size + 1, '\0');
-  s.begin = s.scanned = s.end = 0;
-  s.at_end = false;
-  s.from_memory = from_memory;
-  s.memory = bytes;
-  s.kept = long_line{};
-}
-
 // Standard input may have been left non-blocking by whoever opened it: no
 // data yet is not a failure, so wait for some.
-void wait_for_input() {
-  pollfd request{0, POLLIN, 0};
+void wait_for_input(int descriptor) {
+  pollfd request{descriptor, POLLIN, 0};
   while (::poll(&request, 1, -1) < 0)
     if (errno != EINTR) error(msg_read_error);
 }
 
 // Reads what the source has, up to `room` bytes; 0 means the input ended.
 // A read that fails ends the run: the records before it are not the data.
-std::size_t read_source(input_state& s, char* to, std::size_t room) {
+std::size_t read_source(input_reader::state& s, char* to, std::size_t room) {
   if (s.from_memory) {
     const std::size_t count = s.memory.size() < room ? s.memory.size() : room;
     std::memcpy(to, s.memory.data(), count);
@@ -77,10 +35,10 @@ std::size_t read_source(input_state& s, char* to, std::size_t room) {
     return count;
   }
   for (;;) {
-    const ssize_t got = ::read(0, to, room);
+    const ssize_t got = ::read(s.descriptor, to, room);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno == EAGAIN || errno == EWOULDBLOCK)
-      wait_for_input();
+      wait_for_input(s.descriptor);
     else if (errno != EINTR)
       error(msg_read_error);
   }
@@ -88,19 +46,19 @@ std::size_t read_source(input_state& s, char* to, std::size_t room) {
 
 // Moves the unread text to the front and reads more behind it. One byte is
 // always kept free for the terminator of a last line.
-void refill(input_state& s) {
+void refill(input_reader::state& s) {
   const std::size_t pending = s.end - s.begin;
   std::memmove(s.buffer.data(), s.buffer.data() + s.begin, pending);
   s.scanned -= s.begin;
   s.begin = 0;
   s.end = pending;
-  const std::size_t got = read_source(s, s.buffer.data() + s.end, block_size - s.end);
+  const std::size_t got = read_source(s, s.buffer.data() + s.end, input_reader::block_size - s.end);
   if (got == 0) s.at_end = true;
   s.end += got;
 }
 
 // Adds what the scan can use of the piece [p, end) of a long line.
-void keep_scannable(long_line& kept, const char* p, const char* const end) {
+void keep_scannable(input_reader::long_line& kept, const char* p, const char* const end) {
   char* const text = kept.text.data();
   while (p != end && !kept.ended) {
     if (*p == '\0' || kept.size == long_line_limit) {
@@ -116,8 +74,8 @@ void keep_scannable(long_line& kept, const char* p, const char* const end) {
 
 // The block holds part of one line and no newline: what the scan can use of
 // it is kept, and the whole block is free for the rest of the line.
-void spill_long_line(input_state& s) {
-  long_line& kept = s.kept;
+void spill_long_line(input_reader::state& s) {
+  input_reader::long_line& kept = s.kept;
   if (kept.text.empty()) kept.text.resize(long_line_limit + 1);
   kept.active = true;
   keep_scannable(kept, s.buffer.data() + s.begin, s.buffer.data() + s.end);
@@ -125,7 +83,7 @@ void spill_long_line(input_state& s) {
 }
 
 // A line that fits in the block, given in place.
-std::string_view take_line(input_state& s, std::size_t stop) {
+std::string_view take_line(input_reader::state& s, std::size_t stop) {
   char* text = s.buffer.data();
   text[stop] = '\0';
   std::string_view line(text + s.begin, stop - s.begin);
@@ -134,8 +92,8 @@ std::string_view take_line(input_state& s, std::size_t stop) {
 }
 
 // A long line that ends at `stop` in the block, given as its kept text.
-std::string_view take_long_line(input_state& s, std::size_t stop) {
-  long_line& kept = s.kept;
+std::string_view take_long_line(input_reader::state& s, std::size_t stop) {
+  input_reader::long_line& kept = s.kept;
   keep_scannable(kept, s.buffer.data() + s.begin, s.buffer.data() + stop);
   s.begin = s.scanned = stop < s.end ? stop + 1 : s.end;
   kept.text[kept.size] = '\0';
@@ -145,14 +103,21 @@ std::string_view take_long_line(input_state& s, std::size_t stop) {
   return line;
 }
 
-std::string_view take_any_line(input_state& s, std::size_t stop) {
+std::string_view take_any_line(input_reader::state& s, std::size_t stop) {
   return s.kept.active ? take_long_line(s, stop) : take_line(s, stop);
 }
 
 }  // namespace
 
-bool next_input_line(std::string_view& line) {
-  input_state& s = state();
+input_reader::input_reader(int descriptor) { s_.descriptor = descriptor; }
+
+input_reader::input_reader(std::string_view bytes) {
+  s_.from_memory = true;
+  s_.memory = bytes;
+}
+
+bool input_reader::next_line(std::string_view& line) {
+  state& s = s_;
   for (;;) {
     const char* text = s.buffer.data();
     if (s.scanned < s.end) {
@@ -168,24 +133,9 @@ bool next_input_line(std::string_view& line) {
       line = take_any_line(s, s.end);
       return true;
     }
-    if (s.kept.active || s.end - s.begin == block_size) spill_long_line(s);
+    if (s.kept.active || s.end - s.begin == input_reader::block_size) spill_long_line(s);
     refill(s);
   }
 }
 
-std::string_view unread_input() {
-  const input_state& s = state();
-  return {s.buffer.data() + s.begin, s.end - s.begin};
-}
-
-void consume_input(std::size_t bytes) {
-  input_state& s = state();
-  s.begin += bytes;
-  if (s.scanned < s.begin) s.scanned = s.begin;
-}
-
-void use_stdin_input() { reset(false, {}); }
-
-void use_memory_input(std::string_view bytes) { reset(true, bytes); }
-
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -1,4 +1,7 @@
-// Entry point of quorv.
+// Entry point of quorv: the command line on standard input.
 #include "front/run.h"
 
-int main(int argc, char** argv) { return quorv::run(argc, argv); }
+int main(int argc, char** argv) {
+  quorv::detail::input_reader standard_input(0);
+  return quorv::detail::run(argc, argv, standard_input);
+}

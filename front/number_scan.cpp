@@ -18,7 +18,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
@@ -86,18 +86,11 @@ void scan_record(const scan_format& format, std::string_view line, double& first
     scan_record_plain(format, line.data(), first, second);
 }
 
-const char* scan_plain_line(const scan_format& format, const char* p, const char* end,
-                            double& first, double& second) {
-  p = convert_plain(p, end, first);
-  if (p == nullptr || p == end) return nullptr;
-  if (format.columns == 2) {
-    const char* gap = p;
-    while (p != end && (*p == ' ' || *p == '\t')) ++p;
-    if (p == gap) return nullptr;
-    p = convert_plain(p, end, second);
-    if (p == nullptr || p == end) return nullptr;
-  }
-  return *p == '\n' ? p + 1 : nullptr;
+bool scan_whole_number(const std::string& text, double& value) {
+  if (text.empty() || is_scan_space(text[0])) return false;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%lf%n", &value, &used) != 1) return false;
+  return used == static_cast<int>(text.size());
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -2,9 +2,10 @@
 // formatted scan with "%lf" or "%lf %lf" reads it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
-namespace quorv {
+namespace quorv::detail {
 
 // "%lf" or "%lf %lf": the scan format of an analysis's records.
 struct scan_format {
@@ -28,18 +29,14 @@ inline bool is_scan_space(char c) {
 void scan_record(const scan_format& format, std::string_view line, double& first,
                  double& second);
 
-// A whole line taken straight from the input block, without splitting it
-// off first: at p, before `end`, the plain form "NUMBER\n" (or "NUMBER
-// NUMBER\n" for two columns, the numbers apart by blanks or tabs) that the
-// fast path of scan_record converts, with the same values. Gives the
-// position after the newline, or nullptr when the text is anything else
-// (or reaches `end` first), which then goes to scan_record as a line.
-const char* scan_plain_line(const scan_format& format, const char* p, const char* end,
-                            double& first, double& second);
-
 // The same by the C library's scan alone: the reference the fast path must
 // match, kept for tests and benchmarks.
 void scan_record_plain(const scan_format& format, const char* line,
                        double& first, double& second);
 
-}  // namespace quorv
+// True when `text` is one number and nothing else, as the C library's
+// "%lf" reads it (inf, nan and hexadecimal forms too), with no white space
+// before or after it; the number is then in `value`.
+bool scan_whole_number(const std::string& text, double& value);
+
+}  // namespace quorv::detail

@@ -1,24 +1,40 @@
-// The option table. A new analysis plugs in here with one row; the argument
+// The option tables. A new analysis plugs in here with one row; the argument
 // walk never changes.
 #include "front/options.h"
 
+#include <cmath>
+#include <string>
+
+#include "front/error.h"
 #include "front/help.h"
+#include "front/number_scan.h"
 #include "histogram/histogram.h"
 #include "series/average.h"
 #include "series/iaverage.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
 constexpr option option_table[] = {
-    {'a', [](kernel form) { average('l', form); }, false},
-    {'s', [](kernel form) { average('s', form); }, false},
-    {'c', [](kernel form) { average('c', form); }, false},
-    {'r', iaverage, false},
-    {'i', [](kernel) { histogram(); }, false},
-    {'w', [](kernel) { whistogram(); }, false},
-    {'h', [](kernel) { printhelp(); }, true},
+    {'a', [](run_settings& s) { average(s.input, 'l', s.form); }, false},
+    {'s', [](run_settings& s) { average(s.input, 's', s.form); }, false},
+    {'c', [](run_settings& s) { average(s.input, 'c', s.form); }, false},
+    {'r', [](run_settings& s) { iaverage(s.input, s.form, s.lag_bin_width); }, false},
+    {'i', [](run_settings& s) { histogram(s.input); }, false},
+    {'w', [](run_settings& s) { whistogram(s.input); }, false},
+    {'h', [](run_settings&) { printhelp(); }, true},
+};
+
+// --bin-width=DT: a positive, finite width.
+void choose_lag_bin_width(run_settings& settings, std::optional<std::string_view> value) {
+  const double width = option_number(value);
+  if (!(width > 0 && std::isfinite(width))) error(msg_no_valid_choice);
+  settings.lag_bin_width = width;
+}
+
+constexpr long_option long_option_table[] = {
+    {"bin-width", choose_lag_bin_width},
 };
 
 }  // namespace
@@ -29,4 +45,19 @@ const option* find_option(char letter) {
   return nullptr;
 }
 
-}  // namespace quorv
+const long_option* find_long_option(std::string_view name) {
+  for (const long_option& entry : long_option_table)
+    if (entry.name == name) return &entry;
+  return nullptr;
+}
+
+double option_number(std::optional<std::string_view> value) {
+  if (!value || value->empty()) error(msg_no_valid_choice);
+  // The scan of a record, so that a value is read as the same text in a
+  // file would be; blanks around it or anything after it are not taken.
+  double number = 0;
+  if (!scan_whole_number(std::string(*value), number)) error(msg_no_valid_choice);
+  return number;
+}
+
+}  // namespace quorv::detail

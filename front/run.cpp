@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "front/error.h"
 #include "front/options.h"
 #include "quorv/quorv.hpp"
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
@@ -23,21 +25,37 @@ void finish_output() {
 }
 
 // Runs the letters of one argument; false once an action ends the run.
-bool run_letters(const char* letters, kernel form) {
+bool run_letters(const char* letters, run_settings& settings) {
   for (const char* p = letters; *p != '\0'; ++p) {
     const option* entry = find_option(*p);
     if (entry == nullptr) error(msg_no_valid_choice);
-    entry->action(form);
+    entry->action(settings);
     check_output();
     if (entry->ends_run) return false;
   }
   return true;
 }
 
-void walk_arguments(int argc, const char* const* argv, kernel form) {
+// Runs --name or --name=value.
+void run_long_option(std::string_view argument, run_settings& settings) {
+  const std::size_t equals = argument.find('=');
+  const long_option* entry = find_long_option(argument.substr(0, equals));
+  if (entry == nullptr) error(msg_no_valid_choice);
+  std::optional<std::string_view> value;
+  if (equals != std::string_view::npos) value = argument.substr(equals + 1);
+  entry->action(settings, value);
+  check_output();
+}
+
+void walk_arguments(int argc, const char* const* argv, input_reader& input, vector_form form) {
+  run_settings settings{input, form, std::nullopt};
   for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] != '-') return;  // the first operand ends the walk
-    if (!run_letters(argv[i] + 1, form)) return;
+    const std::string_view argument = argv[i];
+    if (!argument.starts_with('-')) return;  // the first operand ends the walk
+    if (argument.starts_with("--"))
+      run_long_option(argument.substr(2), settings);
+    else if (!run_letters(argv[i] + 1, settings))
+      return;
   }
 }
 
@@ -50,9 +68,9 @@ int report_fatal(const char* message) {
 
 }  // namespace
 
-int run(int argc, const char* const* argv, kernel form) {
+int run(int argc, const char* const* argv, input_reader& input, vector_form form) {
   try {
-    walk_arguments(argc, argv, form);
+    walk_arguments(argc, argv, input, form);
     finish_output();
     return 0;
   } catch (const fatal_error& fatal) {
@@ -64,4 +82,4 @@ int run(int argc, const char* const* argv, kernel form) {
   }
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

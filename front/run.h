@@ -1,13 +1,15 @@
 // The argument walk: runs the option letters in order and gives the exit status.
 #pragma once
 
-#include "series/kernel.h"
+#include "front/line_reader.h"
+#include "series/vector_form.h"
 
-namespace quorv {
+namespace quorv::detail {
 
-// Runs the command line `argv` and returns the process exit status. All
-// output goes to stdout and stderr; a fatal error is reported here. The
-// analyses sum their lags in `form` (benchmarks compare the forms).
-int run(int argc, const char* const* argv, kernel form = best_kernel());
+// Runs the command line `argv` on `input` and returns the process exit
+// status. All output goes to stdout and stderr; a fatal error is reported
+// here. The analyses sum their lags in `form` (benchmarks compare the forms).
+int run(int argc, const char* const* argv, input_reader& input,
+        vector_form form = best_vector_form());
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -35,10 +35,9 @@ void run_input(const char* alphabet, const std::uint8_t* data, std::size_t size)
   // The input is copied so that reading past its end is caught by the
   // address checker instead of landing in the fuzzer's own buffer.
   const std::string input(reinterpret_cast<const char*>(data) + used, size - used);
-  quorv::use_memory_input(input);
+  quorv::detail::input_reader reader(input);
   const char* argv[] = {"quorv", letters.c_str(), nullptr};
-  const int status = quorv::run(2, argv);
-  quorv::use_stdin_input();
+  const int status = quorv::detail::run(2, argv, reader);
   std::clearerr(stdout);
   if (status != 0 && status != 1) std::abort();
 }

@@ -61,11 +61,11 @@ void same_sums(const double* fast, const double* plain, std::size_t count) {
 void check_scan(const std::uint8_t* data, std::size_t size, bool two_columns) {
   std::string text(reinterpret_cast<const char*>(data), size);
   text = text.substr(0, text.find('\n'));
-  const quorv::scan_format& format = two_columns ? quorv::two_numbers : quorv::one_number;
+  const quorv::detail::scan_format& format = two_columns ? quorv::detail::two_numbers : quorv::detail::one_number;
   double fast[2] = {1, 1};
   double plain[2] = {1, 1};
-  quorv::scan_record(format, text, fast[0], fast[1]);
-  quorv::scan_record_plain(format, text.c_str(), plain[0], plain[1]);
+  quorv::detail::scan_record(format, text, fast[0], fast[1]);
+  quorv::detail::scan_record_plain(format, text.c_str(), plain[0], plain[1]);
   same_bits(fast, plain, sizeof fast);
 }
 
@@ -78,17 +78,17 @@ void check_lag_sums(byte_source& in) {
   const auto n = static_cast<std::int64_t>(d.size());
   const std::int64_t m = n / 3;
   std::vector<double> plain(static_cast<std::size_t>(m), 0.0);
-  quorv::lag_sums(quorv::kernel::plain, d.data(), n, 1, m, plain.data());
+  quorv::detail::lag_sums(quorv::detail::vector_form::plain, d.data(), n, 1, m, plain.data());
   const double var = in.value();
-  for (const quorv::kernel form : quorv::supported_kernels()) {
+  for (const quorv::detail::vector_form form : quorv::detail::supported_vector_forms()) {
     std::vector<double> sums(plain.size(), 0.0);
-    quorv::lag_sums(form, d.data(), n, 1, m, sums.data());
+    quorv::detail::lag_sums(form, d.data(), n, 1, m, sums.data());
     same_sums(sums.data(), plain.data(), plain.size());
-    const std::vector<double> c = quorv::autocorrelation_function(form, d, var, m);
+    const std::vector<double> c = quorv::detail::autocorrelation_function(form, d, var, m);
     double tau = 1;
     std::size_t j = 1;
     for (; j < c.size() && c[j] > 0; ++j) tau += 2 * c[j];
-    const quorv::correlation_run run = quorv::correlation_time(form, d, var);
+    const quorv::detail::correlation_run run = quorv::detail::correlation_time(form, d, var);
     same_sums(&run.tau, &tau, 1);
     if (run.length != static_cast<std::int64_t>(j) - 1) std::abort();
   }
@@ -120,24 +120,24 @@ void check_pair_loops(byte_source& in) {
   for (double& v : dy) v = in.value();
   const auto n = static_cast<std::int64_t>(count);
   const double var = in.value();
-  const quorv::lag_bins bins{in.byte() * 4 % (quorv::MAX_BINS + 1), std::fabs(in.value())};
+  const quorv::detail::lag_bins bins{in.byte() * 4 % (quorv::detail::MAX_BINS + 1), std::fabs(in.value())};
 
-  quorv::bin_sums A_expected{};
-  quorv::bin_counts N_expected{};
-  quorv::bin_by_definition(t, dy, var, bins, A_expected, N_expected);
-  quorv::bin_sums S{};
+  quorv::detail::bin_sums A_expected{};
+  quorv::detail::bin_counts N_expected{};
+  quorv::detail::bin_by_definition(t, dy, var, bins, A_expected, N_expected);
+  quorv::detail::bin_sums S{};
   for (std::size_t b = 0; b < 8; ++b) S[b] = in.value();
   const int J = in.byte() % 8;
-  const std::vector<double> W_expected = quorv::weights_by_definition(t, bins.width, S, J);
+  const std::vector<double> W_expected = quorv::detail::weights_by_definition(t, bins.width, S, J);
 
-  for (const quorv::kernel form : quorv::supported_kernels()) {
-    quorv::bin_sums A{};
-    quorv::bin_counts N{};
-    quorv::bin_pairs(form, t.data(), dy.data(), n, var, bins, A, N);
+  for (const quorv::detail::vector_form form : quorv::detail::supported_vector_forms()) {
+    quorv::detail::bin_sums A{};
+    quorv::detail::bin_counts N{};
+    quorv::detail::bin_pairs(form, t.data(), dy.data(), n, var, bins, A, N);
     same_sums(A.data(), A_expected.data(), A.size());
     same_bits(N.data(), N_expected.data(), sizeof N);
     std::vector<double> W(count);
-    quorv::pair_weights(form, t.data(), n, bins.width, S, J, W.data());
+    quorv::detail::pair_weights(form, t.data(), n, bins.width, S, J, W.data());
     same_sums(W.data(), W_expected.data(), count);
   }
 }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <limits>
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
@@ -28,7 +28,7 @@ density_bins not_a_number_bins() {
 template <class Amount>
 density_bins fill_bins(std::span<const double> v, value_range range, Amount amount) {
   density_bins h{};
-  const double scale = bin_count / (range.max - range.min);
+  const double scale = density_bin_count / (range.max - range.min);
   for (std::size_t k = 0; k < v.size(); ++k)
     h[static_cast<std::size_t>(bin_of(scale * (v[k] - range.min) * inside_factor))] += amount(k);
   return h;
@@ -47,17 +47,17 @@ value_range find_range(std::span<const double> v) {
 
 int bin_of(double a) {
   if (!(a > 0)) return 0;  // not a number too
-  if (!(a < bin_count - 1)) return bin_count - 1;
+  if (!(a < density_bin_count - 1)) return density_bin_count - 1;
   return static_cast<int>(a);
 }
 
 double bin_centre(value_range range, int b) {
-  return range.min + (b + 0.5) / bin_count * (range.max - range.min);
+  return range.min + (b + 0.5) / density_bin_count * (range.max - range.min);
 }
 
 density_bins plain_densities(std::span<const double> v, value_range range) {
   if (!all_finite(v)) return not_a_number_bins();
-  const double amount = bin_count / ((range.max - range.min) * static_cast<double>(v.size()));
+  const double amount = density_bin_count / ((range.max - range.min) * static_cast<double>(v.size()));
   return fill_bins(v, range, [amount](std::size_t) { return amount; });
 }
 
@@ -68,7 +68,7 @@ density_bins weighted_densities(std::span<const double> v, std::span<const doubl
   for (std::size_t k = 1; k < e.size(); ++k) weights += 1 / (e[k] * e[k]);
   const double width = range.max - range.min;
   return fill_bins(v, range,
-                   [&](std::size_t k) { return bin_count / (e[k] * e[k] * weights * width); });
+                   [&](std::size_t k) { return density_bin_count / (e[k] * e[k] * weights * width); });
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

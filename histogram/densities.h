@@ -5,11 +5,11 @@
 #include <array>
 #include <span>
 
-namespace quorv {
+namespace quorv::detail {
 
-inline constexpr int bin_count = 40;
+inline constexpr int density_bin_count = 40;
 
-using density_bins = std::array<double, bin_count>;
+using density_bins = std::array<double, density_bin_count>;
 
 struct value_range {
   double min;
@@ -37,4 +37,4 @@ density_bins plain_densities(std::span<const double> v, value_range range);
 density_bins weighted_densities(std::span<const double> v, std::span<const double> e,
                                 value_range range);
 
-}  // namespace quorv
+}  // namespace quorv::detail

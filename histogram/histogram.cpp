@@ -2,13 +2,12 @@
 #include "histogram/histogram.h"
 
 #include <cstdio>
-#include <span>
-#include <vector>
 
 #include "front/samples.h"
-#include "quorv/quorv.hpp"
+#include "histogram/histograms.h"
+#include "series/data_errors.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
@@ -19,20 +18,16 @@ void print_densities(const density_histogram& h) {
 
 }  // namespace
 
-void histogram() {
-  std::vector<double> v = new_column();
-  const int n = read_samples(one_number, v.data(), nullptr, [](int) {});
-  print_densities(plain_histogram(std::span(v).subspan(1, n)));
+void histogram(input_reader& input) {
+  print_densities(histogram_of(read_samples(input, one_number).first_values()));
 }
 
-void whistogram() {
-  std::vector<double> v = new_column();
-  std::vector<double> e = new_column();
+void whistogram(input_reader& input) {
   // A zero error ends the run as soon as its record is read.
-  const int n = read_samples(two_numbers, v.data(), e.data(), [&](int k) {
-    if (e[k] == 0) error(msg_zero_error);
+  const sample_columns columns = read_samples(input, two_numbers, [](double, double error) {
+    if (error == 0) throw data_error(msg_zero_error);
   });
-  print_densities(weighted_histogram(std::span(v).subspan(1, n), std::span(e).subspan(1, n)));
+  print_densities(weighted_histogram_of(columns.first_values(), columns.second_values()));
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -2,13 +2,15 @@
 // by the inverse square of each value's error).
 #pragma once
 
-namespace quorv {
+#include "front/line_reader.h"
+
+namespace quorv::detail {
 
 // Reads one column and prints its histogram.
-void histogram();
+void histogram(input_reader& input);
 
 // Reads (value, error) pairs and prints their weighted histogram; an error
 // of zero ends the run as soon as its record is read.
-void whistogram();
+void whistogram(input_reader& input);
 
-}  // namespace quorv
+}  // namespace quorv::detail

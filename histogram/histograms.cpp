@@ -1,18 +1,20 @@
-// The histograms of libquorv: the forty-bin densities with their centres.
+// The histogram analyses: the forty-bin densities with their centres, and
+// the library's functions on them.
+#include "histogram/histograms.h"
+
 #include <stdexcept>
 
-#include "front/messages.h"
 #include "histogram/densities.h"
-#include "quorv/quorv.hpp"
+#include "series/data_errors.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
 density_histogram with_centres(const density_bins& h, value_range range) {
   density_histogram result;
-  result.centres.reserve(bin_count);
-  for (int b = 0; b < bin_count; ++b) result.centres.push_back(bin_centre(range, b));
+  result.centres.reserve(density_bin_count);
+  for (int b = 0; b < density_bin_count; ++b) result.centres.push_back(bin_centre(range, b));
   result.densities.assign(h.begin(), h.end());
   return result;
 }
@@ -23,14 +25,14 @@ void require_records(std::span<const double> values) {
 
 }  // namespace
 
-density_histogram plain_histogram(std::span<const double> values) {
+density_histogram histogram_of(std::span<const double> values) {
   require_records(values);
   const value_range range = find_range(values);
   return with_centres(plain_densities(values, range), range);
 }
 
-density_histogram weighted_histogram(std::span<const double> values,
-                                     std::span<const double> errors) {
+density_histogram weighted_histogram_of(std::span<const double> values,
+                                        std::span<const double> errors) {
   if (values.size() != errors.size())
     throw std::invalid_argument("weighted_histogram: values and errors differ in length");
   // Before the count: the program stops at such a record while reading.
@@ -39,6 +41,19 @@ density_histogram weighted_histogram(std::span<const double> values,
   require_records(values);
   const value_range range = find_range(values);
   return with_centres(weighted_densities(values, errors, range), range);
+}
+
+}  // namespace quorv::detail
+
+namespace quorv {
+
+density_histogram plain_histogram(std::span<const double> values) {
+  return detail::histogram_of(values);
+}
+
+density_histogram weighted_histogram(std::span<const double> values,
+                                     std::span<const double> errors) {
+  return detail::weighted_histogram_of(values, errors);
 }
 
 }  // namespace quorv

@@ -23,7 +23,8 @@ namespace {
 
 using input_array = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-std::span<const double> values_of(const input_array& array, py::ssize_t dimensions, const char* name) {
+std::span<const double> values_of(const input_array& array, py::ssize_t dimensions,
+                                  const char* name) {
   if (array.ndim() != dimensions)
     throw py::value_error(std::string(name) + " must be " + std::to_string(dimensions) +
                           "-dimensional, not " + std::to_string(array.ndim()) + "-dimensional");
@@ -41,7 +42,7 @@ auto without_lock(Sums sums) {
   return sums();
 }
 
-quorv::kernel form() { return quorv::best_kernel(); }
+quorv::detail::vector_form form() { return quorv::detail::best_vector_form(); }
 
 py::array_t<double> lag_sums_to_end(const input_array& deviations) {
   const std::span<const double> d = values_of(deviations, 1, "deviations");
@@ -53,7 +54,8 @@ py::tuple sokal_window(const input_array& deviations, double c) {
   const py::ssize_t walkers = deviations.shape(0);
   if (walkers < 1 || deviations.shape(1) < 1)
     throw py::value_error("deviations must hold at least one walker of one step");
-  const auto estimate = without_lock([&] { return quorv::detail::sokal_window(form(), d, walkers, c); });
+  const auto estimate =
+      without_lock([&] { return quorv::detail::sokal_window(form(), d, walkers, c); });
   return py::make_tuple(estimate.window, estimate.tau, array_of(estimate.zero_lag));
 }
 
@@ -81,7 +83,7 @@ py::tuple statistical_inefficiency_multiple(const std::vector<input_array>& devi
   for (const input_array& d : deviations) series.push_back(values_of(d, 1, "deviations"));
   const auto result = without_lock([&] {
     return quorv::detail::statistical_inefficiency_multiple(form(), series, variance, mean_length,
-                                                           fast, keep_correlation);
+                                                            fast, keep_correlation);
   });
   std::vector<std::int64_t> lags;
   std::vector<double> values;
@@ -91,8 +93,9 @@ py::tuple statistical_inefficiency_multiple(const std::vector<input_array>& devi
     lags.push_back(point.lag);
     values.push_back(point.value);
   }
-  return py::make_tuple(result.g, py::array_t<std::int64_t>(static_cast<py::ssize_t>(lags.size()), lags.data()),
-                        array_of(values));
+  return py::make_tuple(
+      result.g, py::array_t<std::int64_t>(static_cast<py::ssize_t>(lags.size()), lags.data()),
+      array_of(values));
 }
 
 py::array_t<double> equilibration_inefficiencies(const input_array& values, std::int64_t skip,
@@ -109,11 +112,13 @@ py::array_t<double> equilibration_inefficiencies(const input_array& values, std:
 
 void bind_compat(py::module_& m) {
   py::module_ compat = m.def_submodule(
-      "_compat", "The lag sums under quorv.compat; use quorv.compat.emcee and quorv.compat.pymbar.");
+      "_compat",
+      "The lag sums under quorv.compat; use quorv.compat.emcee and quorv.compat.pymbar.");
   compat.def("lag_sums_to_end", &lag_sums_to_end, "deviations"_a,
              "Σ_j d(j)·d(j + t) for t = 0 … n − 1, each in increasing j.");
-  compat.def("sokal_window", &sokal_window, "deviations"_a, "c"_a,
-             "(M, tau(M), r(0) of each walker) of emcee's window over the walkers' rows of deviations.");
+  compat.def(
+      "sokal_window", &sokal_window, "deviations"_a, "c"_a,
+      "(M, tau(M), r(0) of each walker) of emcee's window over the walkers' rows of deviations.");
   compat.def("statistical_inefficiency", &statistical_inefficiency, "a"_a, "b"_a, "covariance"_a,
              "fast"_a, "mintime"_a, "pymbar's g of the deviations a (and b, or None).");
   compat.def("adjusted_inefficiency_terms", &adjusted_inefficiency_terms, "deviations"_a,

@@ -102,10 +102,24 @@ py::array_t<double> autocorrelation(const input_array& values, std::optional<std
       [&] { return max_lag ? quorv::autocorrelation(x, *max_lag) : quorv::autocorrelation(x); }));
 }
 
-uneven_result summarize_uneven_series(const input_array& times, const input_array& values) {
+// bin_width: None, or a real number (a Python or numpy int or float); a
+// bool or anything else is the caller's mistake, not a width of 1 or 0.
+std::optional<double> bin_width_of(const py::object& width) {
+  if (width.is_none()) return std::nullopt;
+  const py::object real = py::module_::import("numbers").attr("Real");
+  if (PyBool_Check(width.ptr()) || !py::isinstance(width, real))
+    throw py::type_error("bin_width must be a real number or None, not " +
+                         std::string(py::str(py::type::of(width).attr("__name__"))));
+  return py::float_(width).cast<double>();
+}
+
+uneven_result summarize_uneven_series(const input_array& times, const input_array& values,
+                                      const py::object& bin_width) {
   const std::span<const double> t = values_of(times, "times");
   const std::span<const double> y = values_of(values, "values");
-  return uneven_result_of(without_lock([&] { return quorv::summarize_uneven_series(t, y); }));
+  const std::optional<double> width = bin_width_of(bin_width);
+  return uneven_result_of(
+      without_lock([&] { return quorv::summarize_uneven_series(t, y, width); }));
 }
 
 histogram_result plain_histogram(const input_array& values) {
@@ -153,7 +167,7 @@ void bind_series_summary(py::module_& m) {
                     "correlation time in records, so that error^2 = tau*var/n")
       .def_readonly("corrected_error", &s::corrected_error,
                     "sqrt(tau)*sqrt(var / (n - 1)), as quorv -a prints it")
-      .def_readonly("corrected_error_short", &s::corrected_error_short,
+      .def_readonly("corrected_error_divisor_n", &s::corrected_error_divisor_n,
                     "sqrt(tau)*sqrt(var / n), as quorv -s prints it")
       .def_readonly("transient", &s::transient,
                     "the least-squares slope of x(k) against k, in value per record")
@@ -163,7 +177,7 @@ void bind_series_summary(py::module_& m) {
       .def("__repr__", [](const py::object& self) {
         return repr_of(self, "series_summary",
                        {"count", "mean", "variance", "plain_error", "correlation_time",
-                        "corrected_error", "corrected_error_short", "transient", "positive_run"});
+                        "corrected_error", "corrected_error_divisor_n", "transient", "positive_run"});
       });
 }
 
@@ -178,10 +192,10 @@ void bind_uneven_summary(py::module_& m) {
                              "mean = sum of y(k) / n")
       .def_property_readonly("variance", [](const r& u) { return u.figures.variance; },
                              "var = sum of y(k)^2 / n - mean^2 (divisor n)")
-      .def_property_readonly("bin_count", [](const r& u) { return u.figures.bin_count; },
+      .def_property_readonly("lag_bin_count", [](const r& u) { return u.figures.lag_bin_count; },
                              "K = (t(n) - t(1)) / (2*dtmin) truncated, at most 1000; dtmin is "
                              "the smallest spacing t(k) - t(k - 1)")
-      .def_property_readonly("bin_width", [](const r& u) { return u.figures.bin_width; },
+      .def_property_readonly("lag_bin_width", [](const r& u) { return u.figures.lag_bin_width; },
                              "dt, the smaller of dtmin/1.5 and (t(n) - t(1))/K; lag bin b holds "
                              "the lags from b*dt up to (b + 1)*dt")
       .def_readonly("bin_centres", &r::bin_centres,
@@ -203,11 +217,16 @@ void bind_uneven_summary(py::module_& m) {
       .def_property_readonly("transient", [](const r& u) { return u.figures.transient; },
                              "the least-squares slope of y(k) against k, in value per record "
                              "(not per unit of time)")
+      .def_property_readonly(
+          "resolved", [](const r& u) { return u.figures.resolved; },
+          "False when the run of positive S ended at a bin 2 ... K - 2 whose kernel holds no "
+          "pair, or reached bin K - 2 of a table capped at K = 1000 bins: the weights would "
+          "miss the correlated pairs, and effective_points and corrected_error are nan")
       .def("__repr__", [](const py::object& self) {
         return repr_of(self, "uneven_summary",
-                       {"count", "mean", "variance", "bin_count", "bin_width", "bin_centres",
+                       {"count", "mean", "variance", "lag_bin_count", "lag_bin_width", "bin_centres",
                         "smoothed", "cutoff", "effective_points", "corrected_error",
-                        "transient"});
+                        "transient", "resolved"});
       });
 }
 
@@ -231,7 +250,7 @@ void bind_functions(py::module_& m) {
 
 values: the series x(1) ... x(n), any array-like of numbers (one dimension).
 Returns a series_summary: count, mean, variance, plain_error,
-correlation_time, corrected_error, corrected_error_short, transient and
+correlation_time, corrected_error, corrected_error_divisor_n, transient and
 positive_run.
 
 The autocorrelation c(i) (see autocorrelation) is summed lag by lag only
@@ -262,13 +281,19 @@ Raises ValueError("not enough data") for fewer than 2 values, and
 ValueError for a max_lag outside 0 ... n - 1.)");
 
   m.def("summarize_uneven_series", &summarize_uneven_series, "times"_a, "values"_a,
+        "bin_width"_a = py::none(),
         R"(The analysis of (time, value) pairs at uneven spacing, as quorv -r prints it.
 
 times, values: t(1) ... t(n), non-decreasing, and y(1) ... y(n), array-likes
 of numbers of the same length.
-Returns an uneven_summary: count, mean, variance, bin_count (K), bin_width
+bin_width: None (the default) for lag bins 2/3 of the smallest spacing wide,
+K = (t(n) - t(1))/(2*dtmin) of them; or a positive finite width dt, as
+quorv --bin-width=DT -r: K is then the number of bins that fit in a third
+of the span. K is at most 1000 either way.
+Returns an uneven_summary: count, mean, variance, lag_bin_count (K), lag_bin_width
 (dt), bin_centres and smoothed (the table of quorv -r, as numpy arrays),
-cutoff (J), effective_points (Neff), corrected_error and transient.
+cutoff (J), effective_points (Neff), corrected_error, transient and
+resolved.
 
 Every pair i < j closer than K*dt adds (y(i)-mean)*(y(j)-mean)/var to its
 lag bin floor((t(j) - t(i))/dt); the binned sums and counts are smoothed
@@ -277,9 +302,19 @@ with the kernel 1, 2, 3, 2, 1 into S(b). Each point starts with the weight
 Neff = sum of 1/W(i) and the corrected error is sqrt(var/(Neff - 1)).
 A time that is not a number, or equal times when dt = 0, make Neff nan.
 
+The run of positive S(1), S(2), ... that sets J ends where S is no longer
+positive, where a bin's kernel holds no pair (the table has no information
+there), or at bin K - 2. When it ends at such an empty bin, or at bin K - 2
+of a table capped at 1000 bins, the weights would miss the correlated
+pairs and Neff would come out near n: resolved is then False, and
+effective_points and corrected_error are nan. One close pair of times is
+enough to make the default bins far too narrow; a bin_width near the
+typical spacing gives a table that reaches the correlation's decay.
+
 Raises ValueError("not enough data") for fewer than 2 pairs,
 ValueError("data not monotonous") when a time is smaller than the one
-before it, and ValueError when the lengths differ.)");
+before it, ValueError when the lengths differ or bin_width is not positive
+and finite, and TypeError when bin_width is not a real number or None.)");
 
   m.def("plain_histogram", &plain_histogram, "values"_a,
         R"(The forty-bin density histogram of the values, as quorv -i prints it.

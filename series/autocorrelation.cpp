@@ -6,11 +6,11 @@
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
 
+#include "series/vector_dispatch.h"
 #include "series/vector_lanes.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
@@ -25,74 +25,37 @@ void lag_sums_plain(const double* d, std::int64_t n, std::int64_t first, std::in
   for (std::int64_t lag = first; lag <= last; ++lag) *sums++ = lag_sum(d, n, lag);
 }
 
-// Where a block finds the partners d[q], d[q + 1], … of its first lag
-// vector, and how far the next vector's partners lie: straight in d, with
-// loads that mostly straddle two cache lines.
-template <int W>
-struct partners_in_place {
-  static constexpr std::int64_t step = W;
-  const double* d;
-  const double* at(std::int64_t q) const { return d + q; }
-};
-
-// The same partners from W shifted copies of d, interleaved a vector at a
-// time: vector s of group b holds d[W·b + s], …, d[W·b + s + W − 1], so that
-// the W partners from q on stand at W·q, on a 64-byte boundary, and the next
-// vector's W·W further on. A 512-bit load that straddles two cache lines
-// costs two, and without the copies seven loads in eight do.
-template <int W>
-struct partners_interleaved {
-  static constexpr std::int64_t step = W * W;
-  const double* copies;
-  const double* at(std::int64_t q) const { return copies + W * q; }
-};
-
-// The interleaved copies of d in `storage`, zero past its end; gives where
-// they start (aligned to a vector).
-template <int W>
-double* make_interleaved_copies(const double* d, std::int64_t n, std::vector<double>& storage) {
-  const std::int64_t groups = (n + W - 1) / W + 1;
-  storage.assign(static_cast<std::size_t>(groups * W * W + W), 0.0);
-  void* start = storage.data();
-  std::size_t room = storage.size() * sizeof(double);
-  auto* copies = static_cast<double*>(std::align(W * sizeof(double), 1, start, room));
-  for (std::int64_t q = 0; q < n; ++q)
-    for (std::int64_t k = 0; k < W && q + k < n; ++k) copies[W * q + k] = d[q + k];
-  return copies;
-}
-
-// Lags first … first + W·R − 1 into sums[0 …]; requires
-// first + W·R − 1 < n. Up to j = shared_end − 1 every lag of the block has
-// its partner d[j + lag], and R vectors of W lanes take one product each per
-// j, R independent chains that hide the latency of the add. The W·R − 1 j's
+// Lags first … first + L·R − 1 into sums[0 …] (L = Lanes); requires
+// first + L·R − 1 < n. Up to j = shared_end − 1 every lag of the block has
+// its partner d[j + lag], and R vectors of L lanes take one product each per
+// j, R independent chains that hide the latency of the add. The L·R − 1 j's
 // after that form a triangle: at each, the lags whose last partner is passed
 // take a zero instead of their product (an infinite d[j] times a padding
 // zero would be not-a-number). Adding +0 leaves every sum as it is, since a
 // sum that starts at +0 can never become −0. The partners of the triangle
 // come from a zero-padded copy of the end of d, so no read goes past
 // d[n − 1].
-template <int W, int R, class Partners>
+template <int Lanes, int R>
 [[gnu::always_inline]] inline void sum_lag_block(const double* d, std::int64_t n,
-                                                 std::int64_t first, const Partners& source,
-                                                 double* sums) {
-  constexpr int lags = W * R;
-  lanes<W> acc[R] = {};
+                                                 std::int64_t first, double* sums) {
+  constexpr int lags = Lanes * R;
+  lanes<Lanes> acc[R] = {};
   const std::int64_t shared_end = n - first - (lags - 1);
   for (std::int64_t j = 0; j < shared_end; ++j) {
     const double dj = d[j];
-    const double* partners = source.at(j + first);
-    for (int r = 0; r < R; ++r) acc[r] += dj * load_lanes<W>(partners + r * Partners::step);
+    const double* partners = d + j + first;
+    for (int r = 0; r < R; ++r) acc[r] += dj * load_lanes<Lanes>(partners + r * Lanes);
   }
   double last[2 * lags] = {};
   std::memcpy(last, d + n - (lags - 1), (lags - 1) * sizeof(double));
-  lane_masks<W> lane;
-  for (int k = 0; k < W; ++k) lane[k] = k;
+  lane_masks<Lanes> lane;
+  for (int k = 0; k < Lanes; ++k) lane[k] = k;
   for (int s = 0; s < lags - 1; ++s) {
     const double dj = d[shared_end + s];
     const std::int64_t active = lags - 1 - s;  // lanes 0 … active − 1 go on
     for (int r = 0; r < R; ++r) {
-      const lanes<W> product = dj * load_lanes<W>(last + s + r * W);
-      acc[r] += lane + r * W < active ? product : lanes<W>{};
+      const lanes<Lanes> product = dj * load_lanes<Lanes>(last + s + r * Lanes);
+      acc[r] += lane + r * Lanes < active ? product : lanes<Lanes>{};
     }
   }
   std::memcpy(sums, acc, sizeof acc);
@@ -101,101 +64,48 @@ template <int W, int R, class Partners>
 // Wide blocks while whole ones fit up to `last`, then half-wide ones (as
 // many chains as half a wide block still keeps the adders busy with), then
 // one-vector blocks, then the few lags left over on their own.
-template <int W, int R, class Partners>
+template <int Lanes, int R>
 [[gnu::always_inline]] inline void sum_lag_range(const double* d, std::int64_t n,
                                                  std::int64_t first, std::int64_t last,
-                                                 const Partners& source, double* sums) {
-  for (; first + W * R - 1 <= last; first += W * R, sums += W * R)
-    sum_lag_block<W, R>(d, n, first, source, sums);
+                                                 double* sums) {
+  for (; first + Lanes * R - 1 <= last; first += Lanes * R, sums += Lanes * R)
+    sum_lag_block<Lanes, R>(d, n, first, sums);
   if constexpr (R >= 4) {
-    for (; first + W * (R / 2) - 1 <= last; first += W * (R / 2), sums += W * (R / 2))
-      sum_lag_block<W, R / 2>(d, n, first, source, sums);
+    for (; first + Lanes * (R / 2) - 1 <= last; first += Lanes * (R / 2), sums += Lanes * (R / 2))
+      sum_lag_block<Lanes, R / 2>(d, n, first, sums);
   }
-  for (; first + W - 1 <= last; first += W, sums += W)
-    sum_lag_block<W, 1>(d, n, first, source, sums);
+  for (; first + Lanes - 1 <= last; first += Lanes, sums += Lanes)
+    sum_lag_block<Lanes, 1>(d, n, first, sums);
   for (; first <= last; ++first) *sums++ = lag_sum(d, n, first);
 }
 
-// Register counts: 16 vector registers with SSE2 and AVX2, 32 with AVX-512
-// and NEON; twelve chains cover the latency of the add at every width.
-constexpr int chains_128 = 12;
-constexpr int chains_256 = 12;
-constexpr int chains_512 = 16;
+// Independent chains per block: 16 vector registers with SSE2 and AVX2, 32
+// with AVX-512 and NEON; twelve chains cover the latency of the add at
+// every width.
+constexpr int chains_for(int lanes) { return lanes == 8 ? 16 : 12; }
 
-void lag_sums_128(const double* d, std::int64_t n, std::int64_t first, std::int64_t last,
-                  double* sums) {
-  sum_lag_range<2, chains_128>(d, n, first, last, partners_in_place<2>{d}, sums);
-}
-
-#if defined(__x86_64__)
-[[gnu::target("avx2")]] void lag_sums_256(const double* d, std::int64_t n, std::int64_t first,
-                                          std::int64_t last, double* sums) {
-  sum_lag_range<4, chains_256>(d, n, first, last, partners_in_place<4>{d}, sums);
-}
-
-// `copies` null: the partners are read in place.
-[[gnu::target("avx512f,avx512dq")]] void lag_sums_512(const double* d, std::int64_t n,
-                                                      std::int64_t first, std::int64_t last,
-                                                      const double* copies, double* sums) {
-  if (copies == nullptr)
-    return sum_lag_range<8, chains_512>(d, n, first, last, partners_in_place<8>{d}, sums);
-  sum_lag_range<8, chains_512>(d, n, first, last, partners_interleaved<8>{copies}, sums);
-}
-#else
-// Never chosen off x86-64 (kernel_supported is false there).
-void lag_sums_256(const double* d, std::int64_t n, std::int64_t first, std::int64_t last,
-                  double* sums) {
-  lag_sums_plain(d, n, first, last, sums);
-}
-
-void lag_sums_512(const double* d, std::int64_t n, std::int64_t first, std::int64_t last,
-                  const double*, double* sums) {
-  lag_sums_plain(d, n, first, last, sums);
-}
-#endif
-
-// The copies pay from about this many lags on: building them costs about
-// as much as summing a few blocks in place (measured at n = 100001; at
-// small n both are cheap).
-constexpr std::int64_t lags_before_copies = 1024;
-
-// Eight copies are eight times the series: beyond 2^20 values (64 MiB of
-// copies) the partners are read in place, a run that long being bound by
-// its O(n²) sums anyway.
-constexpr std::int64_t longest_copied = std::int64_t{1} << 20;
+// The lag sums in every form: the plain loop, or blocks of lags side by side.
+struct lag_sum_family {
+  template <int Lanes>
+  [[gnu::always_inline]] static void run(const double* d, std::int64_t n, std::int64_t first,
+                                         std::int64_t last, double* sums) {
+    if constexpr (Lanes == 1)
+      lag_sums_plain(d, n, first, last, sums);
+    else
+      sum_lag_range<Lanes, chains_for(Lanes)>(d, n, first, last, sums);
+  }
+};
 
 }  // namespace
 
-std::int64_t lag_block(kernel form) {
-  switch (form) {
-    case kernel::plain: return 1;
-    case kernel::v128: return 2 * chains_128;
-    case kernel::v256: return 4 * chains_256;
-    case kernel::v512: return 8 * chains_512;
-  }
-  return 1;
+std::int64_t lag_block(vector_form form) {
+  const int lanes = lanes_of(form);
+  return lanes == 1 ? 1 : lanes * chains_for(lanes);
 }
 
-lag_series::lag_series(kernel form, const double* d, std::int64_t n)
-    : form_(form), d_(d), n_(n) {}
-
-void lag_series::sum(std::int64_t first, std::int64_t last, double* sums) {
-  lags_summed_ += last - first + 1;
-  switch (form_) {
-    case kernel::plain: return lag_sums_plain(d_, n_, first, last, sums);
-    case kernel::v128: return lag_sums_128(d_, n_, first, last, sums);
-    case kernel::v256: return lag_sums_256(d_, n_, first, last, sums);
-    case kernel::v512: {
-      if (copies_.empty() && lags_summed_ >= lags_before_copies && n_ <= longest_copied)
-        aligned_ = make_interleaved_copies<8>(d_, n_, copies_);
-      return lag_sums_512(d_, n_, first, last, aligned_, sums);
-    }
-  }
-}
-
-void lag_sums(kernel form, const double* d, std::int64_t n, std::int64_t first,
+void lag_sums(vector_form form, const double* d, std::int64_t n, std::int64_t first,
               std::int64_t last, double* sums) {
-  lag_series(form, d, n).sum(first, last, sums);
+  run_in_form<lag_sum_family>(form, d, n, first, last, sums);
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -8,7 +8,7 @@
 #include "front/samples.h"
 #include "series/summaries.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
@@ -20,12 +20,11 @@ void print_autocorrelation(const std::vector<double>& c) {
 
 }  // namespace
 
-void average(char mode, kernel form) {
-  std::vector<double> x = new_column();
-  const int n = read_samples(one_number, x.data(), nullptr, [](int) {});
-  const std::span<const double> values = std::span(x).subspan(1, n);
+void average(input_reader& input, char mode, vector_form form) {
+  const sample_columns columns = read_samples(input, one_number);
+  const std::span<const double> values = columns.first_values();
   if (mode == 'c') {
-    print_autocorrelation(autocorrelation(form, values, n / 3));
+    print_autocorrelation(autocorrelation_of(form, values, columns.count / 3));
     return;
   }
   const series_moments moments = moments_of(values);
@@ -34,13 +33,13 @@ void average(char mode, kernel form) {
                 moments.variance, moments.plain_error);
     std::fflush(stdout);  // the summing that follows can take a while
   }
-  const series_summary summary = complete_summary(form, values, moments);
+  const series_summary summary = summary_of_series(form, values, moments);
   if (mode == 'l')
     std::printf("Korrelation time: %10.8g   corrected error: %10.8g   transient: %10.8g\n",
                 summary.correlation_time, summary.corrected_error, summary.transient);
   if (mode == 's')
-    std::printf("%10.8G  %10.8G  %10.8G\n", summary.mean, summary.corrected_error_short,
+    std::printf("%10.8G  %10.8G  %10.8G\n", summary.mean, summary.corrected_error_divisor_n,
                 summary.transient);
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

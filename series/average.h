@@ -1,13 +1,14 @@
 // The evenly spaced series analysis of options -a, -s and -c.
 #pragma once
 
-#include "series/kernel.h"
+#include "front/line_reader.h"
+#include "series/vector_form.h"
 
-namespace quorv {
+namespace quorv::detail {
 
-// Reads a column from standard input and prints, by mode: 'l' the long
+// Reads a column from `input` and prints, by mode: 'l' the long
 // summary (-a), 's' the short line (-s), 'c' the autocorrelation table (-c),
 // summing the lags in `form`.
-void average(char mode, kernel form);
+void average(input_reader& input, char mode, vector_form form);
 
-}  // namespace quorv
+}  // namespace quorv::detail

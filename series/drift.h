@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-namespace quorv {
+namespace quorv::detail {
 
 // The slope of x against the positions 1 … n, from sum_kx = Σ k·x(k) and
 // the mean of x. The denominator is (n·n − 1)/12, written as the sums give it.
 double transient(double sum_kx, std::int64_t n, double mean);
 
-}  // namespace quorv
+}  // namespace quorv::detail

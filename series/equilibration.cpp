@@ -56,7 +56,9 @@ std::vector<double> equilibration_inefficiencies(std::span<const double> x, std:
   const double reference = reference_mean(x);
   std::vector<double> e(x.size());
   for (std::size_t j = 0; j < x.size(); ++j) e[j] = x[j] - reference;
-  const auto at = [](const std::vector<double>& v, std::int64_t i) { return v[static_cast<std::size_t>(i)]; };
+  const auto at = [](const std::vector<double>& v, std::int64_t i) {
+    return v[static_cast<std::size_t>(i)];
+  };
   const std::vector<double> sum_e = suffix_sums(size, [&](std::int64_t j) { return at(e, j); });
   const std::vector<double> sum_e2 =
       suffix_sums(size, [&](std::int64_t j) { return at(e, j) * at(e, j); });

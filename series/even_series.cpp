@@ -5,7 +5,7 @@
 
 #include "series/autocorrelation.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
@@ -18,10 +18,14 @@ std::int64_t length_of(std::span<const double> d) { return static_cast<std::int6
 
 }  // namespace
 
-void add_record(series_sums& sums, std::int64_t k, double x) {
-  sums.sum += x;
-  sums.sum_squares += x * x;
-  sums.sum_kx += k * x;
+series_sums sums_of(std::span<const double> x) {
+  series_sums sums;
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    sums.sum += x[k];
+    sums.sum_squares += x[k] * x[k];
+    sums.sum_kx += static_cast<double>(k + 1) * x[k];
+  }
+  return sums;
 }
 
 double series_variance(const series_sums& sums, std::int64_t n, double mean) {
@@ -34,30 +38,29 @@ std::vector<double> deviations(std::span<const double> x, double mean) {
   return d;
 }
 
-std::vector<double> autocorrelation_function(kernel form, std::span<const double> d, double var,
+std::vector<double> autocorrelation_function(vector_form form, std::span<const double> d, double var,
                                              std::int64_t max_lag) {
   const std::int64_t n = length_of(d);
   std::vector<double> c(static_cast<std::size_t>(max_lag) + 1);
-  if (max_lag >= 1) lag_series(form, d.data(), n).sum(1, max_lag, c.data() + 1);
+  if (max_lag >= 1) lag_sums(form, d.data(), n, 1, max_lag, c.data() + 1);
   c[0] = 1;
   for (std::int64_t i = 1; i <= max_lag; ++i)
     c[static_cast<std::size_t>(i)] = normalised_lag(c[static_cast<std::size_t>(i)], n, i, var);
   return c;
 }
 
-correlation_run correlation_time(kernel form, std::span<const double> d, double var) {
+correlation_run correlation_time(vector_form form, std::span<const double> d, double var) {
   const std::int64_t n = length_of(d);
   const std::int64_t m = n / 3;
   const std::int64_t block = lag_block(form);
   std::vector<double> sums(static_cast<std::size_t>(block));
-  lag_series series(form, d.data(), n);
   double tau = 1;
   // The first block is half as wide: it costs about as much per lag, and
   // the leading run of most series ends within it.
   std::int64_t width = std::max<std::int64_t>(1, block / 2);
   for (std::int64_t first = 1; first <= m; first += width, width = block) {
     const std::int64_t last = std::min(m, first + width - 1);
-    series.sum(first, last, sums.data());
+    lag_sums(form, d.data(), n, first, last, sums.data());
     for (std::int64_t i = first; i <= last; ++i) {
       const double c = normalised_lag(sums[static_cast<std::size_t>(i - first)], n, i, var);
       if (!(c > 0)) return {tau, i - 1};
@@ -67,4 +70,4 @@ correlation_run correlation_time(kernel form, std::span<const double> d, double 
   return {tau, m};
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -6,19 +6,18 @@
 #include <span>
 #include <vector>
 
-#include "series/kernel.h"
+#include "series/vector_form.h"
 
-namespace quorv {
+namespace quorv::detail {
 
-// The sums the reading pass gathers, record by record in input order.
+// The sums of one pass over the values, each accumulated in input order.
 struct series_sums {
   double sum = 0;          // Σ x(k)
   double sum_squares = 0;  // Σ x(k)·x(k)
-  double sum_kx = 0;       // Σ k·x(k)
+  double sum_kx = 0;       // Σ k·x(k), k = 1 … n
 };
 
-// Adds x(k), the value at position k (1-based).
-void add_record(series_sums& sums, std::int64_t k, double x);
+series_sums sums_of(std::span<const double> x);
 
 // The variance with divisor n − 1, from the sums and the mean.
 double series_variance(const series_sums& sums, std::int64_t n, double mean);
@@ -29,7 +28,7 @@ std::vector<double> deviations(std::span<const double> x, double mean);
 // c(0) … c(max_lag) from the deviations d (n of them, max_lag < n):
 // c(0) = 1 and c(i) = (Σ d(j)·d(j + i) / ((n − i)·var) + 1/n) / (1 − 1/n)².
 // Every lag is summed in full: O(n · max_lag).
-std::vector<double> autocorrelation_function(kernel form, std::span<const double> d, double var,
+std::vector<double> autocorrelation_function(vector_form form, std::span<const double> d, double var,
                                              std::int64_t max_lag);
 
 // The correlation time and the lags it was summed from.
@@ -42,6 +41,6 @@ struct correlation_run {
 // increasing j. The lags are summed a block at a time and the summing stops
 // after the first block that holds a c(j) that is not greater than 0 (or
 // not a number), so the cost is O(n · (length + block)), not O(n²).
-correlation_run correlation_time(kernel form, std::span<const double> d, double var);
+correlation_run correlation_time(vector_form form, std::span<const double> d, double var);
 
-}  // namespace quorv
+}  // namespace quorv::detail

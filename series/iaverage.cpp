@@ -8,7 +8,7 @@
 #include "front/samples.h"
 #include "series/summaries.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
@@ -20,16 +20,14 @@ void print_table(const uneven_summary& summary) {
 
 }  // namespace
 
-void iaverage(kernel form) {
-  std::vector<double> t = new_column();
-  std::vector<double> y = new_column();
-  const int n = read_samples(two_numbers, t.data(), y.data(), [](int) {});
+void iaverage(input_reader& input, vector_form form, std::optional<double> bin_width) {
+  const sample_columns columns = read_samples(input, two_numbers);
   // Times that decrease end the run here, before anything is printed.
-  const uneven_summary summary =
-      summarize_uneven_series(form, std::span(t).subspan(1, n), std::span(y).subspan(1, n));
+  const uneven_summary summary = summary_of_uneven_series(form, columns.first_values(),
+                                                          columns.second_values(), bin_width);
   print_table(summary);
-  std::printf("# N: %d, Neff: %lf, corrected error: %lf, transient: %lf\n", n,
+  std::printf("# N: %d, Neff: %lf, corrected error: %lf, transient: %lf\n", columns.count,
               summary.effective_points, summary.corrected_error, summary.transient);
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

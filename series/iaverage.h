@@ -1,13 +1,16 @@
 // The unevenly spaced series analysis of option -r.
 #pragma once
 
-#include "series/kernel.h"
+#include <optional>
 
-namespace quorv {
+#include "front/line_reader.h"
+#include "series/vector_form.h"
 
-// Reads (t, y) records from standard input and prints the smoothed
+namespace quorv::detail {
+
+// Reads (t, y) records from `input` and prints the smoothed
 // lag-binned autocorrelation table and the Neff summary line, running the
-// pair loops in `form`.
-void iaverage(kernel form);
+// pair loops in `form`, in lag bins of `bin_width` when one is given.
+void iaverage(input_reader& input, vector_form form, std::optional<double> bin_width);
 
-}  // namespace quorv
+}  // namespace quorv::detail

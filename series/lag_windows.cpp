@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <optional>
 #include <utility>
 
 #include "series/autocorrelation.h"
@@ -22,11 +21,13 @@ double zero_lag_sum(std::span<const double> d) {
   return sum;
 }
 
-// The lags are summed in blocks half as wide as the form's widest: they cost
-// about as much per lag (6 % more at 512 bits), and the lags summed past a
-// window or the end of a run, which are lost, are half as many (a window of
-// 95 lags takes 128 instead of 192).
-std::int64_t block_width(kernel form) { return std::max<std::int64_t>(1, lag_block(form) / 2); }
+// The lags are summed in blocks half as wide as the form's widest: they
+// cost about as much per lag (4 to 10 % more at 512 bits), and the lags
+// summed past a window or the end of a run, which are lost, are half as
+// many (a window of 95 lags takes 128 instead of 192).
+std::int64_t block_width(vector_form form) {
+  return std::max<std::int64_t>(1, lag_block(form) / 2);
+}
 
 double at_least_one(double g) { return g < 1.0 ? 1.0 : g; }
 
@@ -35,8 +36,8 @@ double at_least_one(double g) { return g < 1.0 ? 1.0 : g; }
 // block of lags at a time; a fast rule skips the blocks that hold none of
 // its lags.
 template <class Numerators>
-double inefficiency_sum(kernel form, Numerators&& numerators, std::int64_t n, double covariance,
-                        inefficiency_rule rule) {
+double inefficiency_sum(vector_form form, Numerators&& numerators, std::int64_t n,
+                        double covariance, inefficiency_rule rule) {
   const std::int64_t width = block_width(form);
   std::vector<double> numerator(static_cast<std::size_t>(width));
   double g = 1.0;
@@ -67,19 +68,21 @@ std::vector<double> joined(std::span<const double> x, std::span<const double> y)
 
 }  // namespace
 
-std::vector<double> lag_sums_to_end(kernel form, std::span<const double> d) {
+std::vector<double> lag_sums_to_end(vector_form form, std::span<const double> d) {
   const std::int64_t n = length_of(d);
   std::vector<double> sums(d.size());
   if (n == 0) return sums;
   sums[0] = zero_lag_sum(d);
-  if (n > 1) lag_series(form, d.data(), n).sum(1, n - 1, sums.data() + 1);
+  if (n > 1) lag_sums(form, d.data(), n, 1, n - 1, sums.data() + 1);
   return sums;
 }
 
-sokal_estimate sokal_window(kernel form, std::span<const double> deviations, std::int64_t walkers,
-                            double c) {
+sokal_estimate sokal_window(vector_form form, std::span<const double> deviations,
+                            std::int64_t walkers, double c) {
   const std::int64_t n = length_of(deviations) / walkers;
-  const auto row = [&](std::int64_t k) { return deviations.subspan(static_cast<std::size_t>(k * n)); };
+  const auto row = [&](std::int64_t k) {
+    return deviations.subspan(static_cast<std::size_t>(k * n));
+  };
   sokal_estimate estimate{0, 0.0, std::vector<double>(static_cast<std::size_t>(walkers))};
   std::vector<double>& zero_lag = estimate.zero_lag;
   for (std::int64_t k = 0; k < walkers; ++k)
@@ -92,7 +95,8 @@ sokal_estimate sokal_window(kernel form, std::span<const double> deviations, std
   // f(t) from the walkers' lag sums at t, sums[k·stride].
   const auto walker_mean = [&](const double* sums, std::int64_t stride) {
     double f = 0;
-    for (std::int64_t k = 0; k < walkers; ++k) f += sums[k * stride] / zero_lag[static_cast<std::size_t>(k)];
+    for (std::int64_t k = 0; k < walkers; ++k)
+      f += sums[k * stride] / zero_lag[static_cast<std::size_t>(k)];
     return f / static_cast<double>(walkers);
   };
   double running = walker_mean(zero_lag.data(), 1);
@@ -101,16 +105,9 @@ sokal_estimate sokal_window(kernel form, std::span<const double> deviations, std
   double tau = tau_0;
   const std::int64_t width = block_width(form);
   std::vector<double> sums(static_cast<std::size_t>(walkers * width));
-  // One walker's lags come from a lag_series, which reads aligned copies of
-  // it once a window runs long enough for them to pay; with several walkers
-  // those would be eight more copies of every walker, so their blocks are
-  // summed in place.
-  std::optional<lag_series> single;
-  if (walkers == 1) single.emplace(form, deviations.data(), n);
   for (std::int64_t first = 1; first < n; first += width) {
     const std::int64_t last = std::min(n - 1, first + width - 1);
-    if (single) single->sum(first, last, sums.data());
-    for (std::int64_t k = 0; k < walkers && !single; ++k)
+    for (std::int64_t k = 0; k < walkers; ++k)
       lag_sums(form, row(k).data(), n, first, last, sums.data() + k * width);
     for (std::int64_t t = first; t <= last; ++t) {
       running += walker_mean(sums.data() + (t - first), width);
@@ -124,15 +121,15 @@ sokal_estimate sokal_window(kernel form, std::span<const double> deviations, std
   return starts_inside ? found(0, tau_0) : found(n - 1, tau);
 }
 
-double statistical_inefficiency(kernel form, std::span<const double> a, std::span<const double> b,
-                                double covariance, inefficiency_rule rule) {
+double statistical_inefficiency(vector_form form, std::span<const double> a,
+                                std::span<const double> b, double covariance,
+                                inefficiency_rule rule) {
   const std::int64_t n = length_of(a);
   if (b.empty()) {
-    lag_series series(form, a.data(), n);
     return inefficiency_sum(
         form,
         [&](std::int64_t first, std::int64_t last, double* numerators) {
-          series.sum(first, last, numerators);
+          lag_sums(form, a.data(), n, first, last, numerators);
           // Each term a(j)·a(j + t) twice: twice the sum, exactly.
           for (std::int64_t i = 0; i <= last - first; ++i) numerators[i] *= 2;
         },
@@ -142,31 +139,29 @@ double statistical_inefficiency(kernel form, std::span<const double> a, std::spa
   // Σ b(j)·a(j + t) that of b joined to a.
   const std::vector<double> ab = joined(a, b);
   const std::vector<double> ba = joined(b, a);
-  lag_series ab_series(form, ab.data(), 2 * n);
-  lag_series ba_series(form, ba.data(), 2 * n);
   std::vector<double> other(static_cast<std::size_t>(block_width(form)));
   return inefficiency_sum(
       form,
       [&](std::int64_t first, std::int64_t last, double* numerators) {
-        ab_series.sum(n + first, n + last, numerators);
-        ba_series.sum(n + first, n + last, other.data());
-        for (std::int64_t i = 0; i <= last - first; ++i) numerators[i] += other[static_cast<std::size_t>(i)];
+        lag_sums(form, ab.data(), 2 * n, n + first, n + last, numerators);
+        lag_sums(form, ba.data(), 2 * n, n + first, n + last, other.data());
+        for (std::int64_t i = 0; i <= last - first; ++i)
+          numerators[i] += other[static_cast<std::size_t>(i)];
       },
       n, covariance, rule);
 }
 
-std::vector<double> adjusted_inefficiency_terms(kernel form, std::span<const double> d,
+std::vector<double> adjusted_inefficiency_terms(vector_form form, std::span<const double> d,
                                                 double mintime) {
   const std::int64_t n = length_of(d);
   std::vector<double> terms;
   if (n < 2) return terms;
   const double zero_lag = zero_lag_sum(d) / static_cast<double>(n);
-  lag_series series(form, d.data(), n);
   const std::int64_t width = block_width(form);
   std::vector<double> sums(static_cast<std::size_t>(width));
   for (std::int64_t first = 1; first < n; first += width) {
     const std::int64_t last = std::min(n - 1, first + width - 1);
-    series.sum(first, last, sums.data());
+    lag_sums(form, d.data(), n, first, last, sums.data());
     for (std::int64_t t = first; t <= last; ++t) {
       const double c =
           sums[static_cast<std::size_t>(t - first)] / static_cast<double>(n - t) / zero_lag;
@@ -179,7 +174,7 @@ std::vector<double> adjusted_inefficiency_terms(kernel form, std::span<const dou
 }
 
 inefficiency_with_correlation statistical_inefficiency_multiple(
-    kernel form, std::span<const std::span<const double>> deviations, double variance,
+    vector_form form, std::span<const std::span<const double>> deviations, double variance,
     double mean_length, bool fast, bool keep_correlation) {
   std::int64_t longest = 0;
   for (const auto d : deviations) longest = std::max(longest, length_of(d));
@@ -204,7 +199,8 @@ inefficiency_with_correlation statistical_inefficiency_multiple(
       for (std::size_t k = 0; k < deviations.size(); ++k) {
         const std::int64_t n = length_of(deviations[k]);
         if (t >= n) continue;
-        numerator += sums[k * static_cast<std::size_t>(width) + static_cast<std::size_t>(t - first)];
+        numerator +=
+            sums[k * static_cast<std::size_t>(width) + static_cast<std::size_t>(t - first)];
         denominator += static_cast<double>(n - t);
       }
       double c = numerator / denominator;

@@ -7,9 +7,10 @@
 #include <limits>
 
 #include "series/uneven_series.h"
+#include "series/vector_dispatch.h"
 #include "series/vector_lanes.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
@@ -38,13 +39,13 @@ constexpr double bins_end = MAX_BINS + 1.0;
   }
 }
 
-// W partners at a time while the whole block lies below K·dt; the rest of
+// Lanes partners at a time while the whole block lies below K·dt; the rest of
 // the row, from the first block that reaches out of it, one at a time. For
 // finite, non-decreasing times only: then the lags of a row never
 // decrease, so the block lies below K·dt when its last lag does, and every
 // quotient of such a block is a number from 0 to K, its truncation the
 // floor and a bin the arrays hold.
-template <int W>
+template <int Lanes>
 [[gnu::always_inline]] inline void bin_rows(const double* t, const double* dy, std::int64_t n,
                                             double var, lag_bins bins, double* A,
                                             std::int64_t* N) {
@@ -53,12 +54,12 @@ template <int W>
     const double ti = t[i];
     const double di = dy[i];
     std::int64_t j = i + 1;
-    for (; j + W <= n; j += W) {
-      const lanes<W> lag = load_lanes<W>(t + j) - ti;
-      if (!(lag[W - 1] < reach)) break;
-      const lane_indices<W> bin = __builtin_convertvector(lag / bins.width, lane_indices<W>);
-      const lanes<W> product = di * load_lanes<W>(dy + j) / var;
-      for (int l = 0; l < W; ++l) {
+    for (; j + Lanes <= n; j += Lanes) {
+      const lanes<Lanes> lag = load_lanes<Lanes>(t + j) - ti;
+      if (!(lag[Lanes - 1] < reach)) break;
+      const lane_indices<Lanes> bin = __builtin_convertvector(lag / bins.width, lane_indices<Lanes>);
+      const lanes<Lanes> product = di * load_lanes<Lanes>(dy + j) / var;
+      for (int l = 0; l < Lanes; ++l) {
         A[bin[l]] += product[l];
         N[bin[l]] += 1;
       }
@@ -69,113 +70,74 @@ template <int W>
 
 // Row i of the weights from partner j on, for finite, non-decreasing times
 // and dt > 0, so that every quotient is a number from 0 up and the row
-// ends at the first beyond J. `wi` is W[i] so far; gives W[i].
+// ends at the first beyond J. `wi` is weights[i] so far; gives weights[i].
 [[gnu::always_inline]] inline double finish_weight_row(const double* t, std::int64_t n,
                                                        double dt, const double* S,
-                                                       double beyond_J, double* W,
+                                                       double beyond_J, double* weights,
                                                        std::int64_t i, std::int64_t j,
                                                        double wi) {
   for (; j < n; ++j) {
     const double q = (t[j] - t[i]) / dt;
     if (!(q < beyond_J)) break;
     const double s = S[static_cast<std::size_t>(q)];
-    W[j] += s;
+    weights[j] += s;
     wi += s;
   }
   return wi;
 }
 
-// Every row up to its first partner beyond J. W[i] is summed in a local
+// Every row up to its first partner beyond J. weights[i] is summed in a local
 // across its row: no other row touches it meanwhile, and every earlier row
 // has already added its share, so each weight takes its terms in the order
 // of the pairs.
-template <int W_>
+template <int Lanes>
 [[gnu::always_inline]] inline void weight_rows(const double* t, std::int64_t n, double dt,
-                                               const double* S, int J, double* W) {
+                                               const double* S, int J, double* weights) {
   const double beyond_J = J + 1.0;
   for (std::int64_t i = 0; i < n; ++i) {
     const double ti = t[i];
-    double wi = W[i];
+    double wi = weights[i];
     std::int64_t j = i + 1;
-    for (; j + W_ <= n; j += W_) {
-      const lanes<W_> q = (load_lanes<W_>(t + j) - ti) / dt;
-      if (!(q[W_ - 1] < beyond_J)) break;  // the quotients never decrease
-      const lane_indices<W_> bin = __builtin_convertvector(q, lane_indices<W_>);
-      lanes<W_> s;
-      for (int l = 0; l < W_; ++l) s[l] = S[bin[l]];
-      store_lanes<W_>(W + j, load_lanes<W_>(W + j) + s);
-      for (int l = 0; l < W_; ++l) wi += s[l];
+    for (; j + Lanes <= n; j += Lanes) {
+      const lanes<Lanes> q = (load_lanes<Lanes>(t + j) - ti) / dt;
+      if (!(q[Lanes - 1] < beyond_J)) break;  // the quotients never decrease
+      const lane_indices<Lanes> bin = __builtin_convertvector(q, lane_indices<Lanes>);
+      lanes<Lanes> s;
+      for (int l = 0; l < Lanes; ++l) s[l] = S[bin[l]];
+      store_lanes<Lanes>(weights + j, load_lanes<Lanes>(weights + j) + s);
+      for (int l = 0; l < Lanes; ++l) wi += s[l];
     }
-    W[i] = finish_weight_row(t, n, dt, S, beyond_J, W, i, j, wi);
+    weights[i] = finish_weight_row(t, n, dt, S, beyond_J, weights, i, j, wi);
   }
 }
 
-void bin_rows_plain(const double* t, const double* dy, std::int64_t n, double var,
-                    lag_bins bins, double* A, std::int64_t* N) {
-  for (std::int64_t i = 0; i < n - 1; ++i) finish_bin_row(t, dy, n, var, bins, A, N, i, i + 1);
-}
+// The binning rows in every form: Lanes partners at a time, or one at a
+// time in the plain loop.
+struct bin_row_family {
+  template <int Lanes>
+  [[gnu::always_inline]] static void run(const double* t, const double* dy, std::int64_t n,
+                                         double var, lag_bins bins, double* A, std::int64_t* N) {
+    if constexpr (Lanes == 1) {
+      for (std::int64_t i = 0; i < n - 1; ++i) finish_bin_row(t, dy, n, var, bins, A, N, i, i + 1);
+    } else {
+      bin_rows<Lanes>(t, dy, n, var, bins, A, N);
+    }
+  }
+};
 
-void weight_rows_plain(const double* t, std::int64_t n, double dt, const double* S, int J,
-                       double* W) {
-  for (std::int64_t i = 0; i < n; ++i)
-    W[i] = finish_weight_row(t, n, dt, S, J + 1.0, W, i, i + 1, W[i]);
-}
-
-void bin_rows_128(const double* t, const double* dy, std::int64_t n, double var, lag_bins bins,
-                  double* A, std::int64_t* N) {
-  bin_rows<2>(t, dy, n, var, bins, A, N);
-}
-
-void weight_rows_128(const double* t, std::int64_t n, double dt, const double* S, int J,
-                     double* W) {
-  weight_rows<2>(t, n, dt, S, J, W);
-}
-
-#if defined(__x86_64__)
-[[gnu::target("avx2")]] void bin_rows_256(const double* t, const double* dy, std::int64_t n,
-                                          double var, lag_bins bins, double* A,
-                                          std::int64_t* N) {
-  bin_rows<4>(t, dy, n, var, bins, A, N);
-}
-
-[[gnu::target("avx2")]] void weight_rows_256(const double* t, std::int64_t n, double dt,
-                                             const double* S, int J, double* W) {
-  weight_rows<4>(t, n, dt, S, J, W);
-}
-
-[[gnu::target("avx512f,avx512dq")]] void bin_rows_512(const double* t, const double* dy,
-                                                      std::int64_t n, double var, lag_bins bins,
-                                                      double* A, std::int64_t* N) {
-  bin_rows<8>(t, dy, n, var, bins, A, N);
-}
-
-[[gnu::target("avx512f,avx512dq")]] void weight_rows_512(const double* t, std::int64_t n,
-                                                         double dt, const double* S, int J,
-                                                         double* W) {
-  weight_rows<8>(t, n, dt, S, J, W);
-}
-#else
-// Never chosen off x86-64 (kernel_supported is false there).
-void bin_rows_256(const double* t, const double* dy, std::int64_t n, double var, lag_bins bins,
-                  double* A, std::int64_t* N) {
-  bin_rows_plain(t, dy, n, var, bins, A, N);
-}
-
-void weight_rows_256(const double* t, std::int64_t n, double dt, const double* S, int J,
-                     double* W) {
-  weight_rows_plain(t, n, dt, S, J, W);
-}
-
-void bin_rows_512(const double* t, const double* dy, std::int64_t n, double var, lag_bins bins,
-                  double* A, std::int64_t* N) {
-  bin_rows_plain(t, dy, n, var, bins, A, N);
-}
-
-void weight_rows_512(const double* t, std::int64_t n, double dt, const double* S, int J,
-                     double* W) {
-  weight_rows_plain(t, n, dt, S, J, W);
-}
-#endif
+// The weight rows in every form.
+struct weight_row_family {
+  template <int Lanes>
+  [[gnu::always_inline]] static void run(const double* t, std::int64_t n, double dt,
+                                         const double* S, int J, double* weights) {
+    if constexpr (Lanes == 1) {
+      for (std::int64_t i = 0; i < n; ++i)
+        weights[i] = finish_weight_row(t, n, dt, S, J + 1.0, weights, i, i + 1, weights[i]);
+    } else {
+      weight_rows<Lanes>(t, n, dt, S, J, weights);
+    }
+  }
+};
 
 // Whether the times can be walked row by row with an early stop: finite
 // and non-decreasing, so that every row's quotients are numbers that never
@@ -194,67 +156,52 @@ bool any_not_a_number(const double* t, std::int64_t n) {
 
 // dt = 0 with finite, non-decreasing times: a pair of equal times has the
 // quotient 0/0, every other pair an infinite one, beyond J.
-void weights_zero_width(const double* t, std::int64_t n, double* W) {
+void weights_zero_width(const double* t, std::int64_t n, double* weights) {
   for (std::int64_t k = 1; k < n; ++k)
-    if (t[k] == t[k - 1]) W[k] = W[k - 1] = not_a_number;
+    if (t[k] == t[k - 1]) weights[k] = weights[k - 1] = not_a_number;
 }
 
 // Every pair, for times that no row order can be trusted on (infinite
 // ones, or a width that is infinite).
 void weights_every_pair(const double* t, std::int64_t n, double dt, const bin_sums& S, int J,
-                        double* W) {
+                        double* weights) {
   for (std::int64_t i = 0; i < n; ++i) {
     for (std::int64_t j = i + 1; j < n; ++j) {
       const double q = (t[j] - t[i]) / dt;
       if (std::isnan(q)) {
-        W[i] = W[j] = not_a_number;
+        weights[i] = weights[j] = not_a_number;
         continue;
       }
       const double b = std::floor(q);
       if (!(b >= 0 && b <= J)) continue;
-      W[i] += S[static_cast<std::size_t>(b)];
-      W[j] += S[static_cast<std::size_t>(b)];
+      weights[i] += S[static_cast<std::size_t>(b)];
+      weights[j] += S[static_cast<std::size_t>(b)];
     }
-  }
-}
-
-void weights_rising(kernel form, const double* t, std::int64_t n, double dt, const double* S,
-                    int J, double* W) {
-  switch (form) {
-    case kernel::plain: return weight_rows_plain(t, n, dt, S, J, W);
-    case kernel::v128: return weight_rows_128(t, n, dt, S, J, W);
-    case kernel::v256: return weight_rows_256(t, n, dt, S, J, W);
-    case kernel::v512: return weight_rows_512(t, n, dt, S, J, W);
   }
 }
 
 }  // namespace
 
-void bin_pairs(kernel form, const double* t, const double* dy, std::int64_t n, double var,
+void bin_pairs(vector_form form, const double* t, const double* dy, std::int64_t n, double var,
                lag_bins bins, bin_sums& A, bin_counts& N) {
-  if (!finite_and_rising(t, n)) form = kernel::plain;
-  switch (form) {
-    case kernel::plain: return bin_rows_plain(t, dy, n, var, bins, A.data(), N.data());
-    case kernel::v128: return bin_rows_128(t, dy, n, var, bins, A.data(), N.data());
-    case kernel::v256: return bin_rows_256(t, dy, n, var, bins, A.data(), N.data());
-    case kernel::v512: return bin_rows_512(t, dy, n, var, bins, A.data(), N.data());
-  }
+  if (!finite_and_rising(t, n)) form = vector_form::plain;
+  run_in_form<bin_row_family>(form, t, dy, n, var, bins, A.data(), N.data());
 }
 
-void pair_weights(kernel form, const double* t, std::int64_t n, double dt, const bin_sums& S,
-                  int J, double* W) {
-  for (std::int64_t k = 0; k < n; ++k) W[k] = 1;
+void pair_weights(vector_form form, const double* t, std::int64_t n, double dt, const bin_sums& S,
+                  int J, double* weights) {
+  for (std::int64_t k = 0; k < n; ++k) weights[k] = 1;
   // A time that is not a number pairs with every point, and a width that
   // is not a number spoils every quotient: every weight is then not a number.
   if (std::isnan(dt) || any_not_a_number(t, n)) {
-    for (std::int64_t k = 0; k < n; ++k) W[k] = not_a_number;
+    for (std::int64_t k = 0; k < n; ++k) weights[k] = not_a_number;
     return;
   }
   if (std::isfinite(dt) && dt >= 0 && finite_and_rising(t, n)) {
-    if (dt == 0) return weights_zero_width(t, n, W);
-    return weights_rising(form, t, n, dt, S.data(), J, W);
+    if (dt == 0) return weights_zero_width(t, n, weights);
+    return run_in_form<weight_row_family>(form, t, n, dt, S.data(), J, weights);
   }
-  weights_every_pair(t, n, dt, S, J, W);
+  weights_every_pair(t, n, dt, S, J, weights);
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -1,16 +1,19 @@
-// The series analyses of libquorv: the computations of the evenly and the
-// unevenly spaced series put together in the order the program prints them.
+// The series analyses: the computations of the evenly and the unevenly
+// spaced series put together in the order the program prints them, and the
+// library's functions on them.
 #include "series/summaries.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
-#include "front/messages.h"
+#include "series/cutoff_rule.h"
+#include "series/data_errors.h"
 #include "series/drift.h"
 #include "series/even_series.h"
 #include "series/uneven_series.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 namespace {
 
@@ -22,24 +25,29 @@ void require_records(std::int64_t n) {
   if (n < 2) throw data_error(msg_not_enough_data);
 }
 
-// The sums of the (time, value) pairs, record by record in input order, as
-// the program's reading pass gathers them.
-timed_sums sum_timed_records(std::span<const double> times, std::span<const double> values) {
-  timed_sums sums;
-  double t_before = times[0];  // not looked at for the first record
-  for (std::size_t k = 0; k < times.size(); ++k) {
-    add_timed_record(sums, static_cast<std::int64_t>(k) + 1, t_before, times[k], values[k]);
-    t_before = times[k];
-  }
-  return sums;
-}
-
 // The table of the smoothed function: bins 0 … K − 2.
 void fill_table(uneven_summary& result, const bin_sums& S) {
-  for (std::size_t b = 0; static_cast<int>(b) <= result.bin_count - 2; ++b) {
-    result.bin_centres.push_back((static_cast<double>(b) + 0.5) * result.bin_width);
-    result.smoothed.push_back(S[b]);
+  for (std::int64_t b = 0; b <= result.lag_bin_count - 2; ++b) {
+    result.bin_centres.push_back((static_cast<double>(b) + 0.5) * result.lag_bin_width);
+    result.smoothed.push_back(S[static_cast<std::size_t>(b)]);
   }
+}
+
+// Neff and the corrected error from the weights of the pairs within bin J,
+// when the cut-off is resolved; otherwise those weights would miss the
+// correlated pairs beyond, and both are not a number (positive, so that
+// every processor prints "nan").
+void fill_effective_points(vector_form form, uneven_summary& result,
+                           std::span<const double> times, double dt, const bin_sums& S,
+                           int cutoff) {
+  if (!result.resolved) {
+    result.effective_points = result.corrected_error = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
+  std::vector<double> weights(times.size());
+  pair_weights(form, times.data(), result.count, dt, S, cutoff, weights.data());
+  result.effective_points = effective_points(weights);
+  result.corrected_error = std::sqrt(result.variance / (result.effective_points - 1));
 }
 
 }  // namespace
@@ -47,16 +55,14 @@ void fill_table(uneven_summary& result, const bin_sums& S) {
 series_moments moments_of(std::span<const double> values) {
   const std::int64_t n = count_of(values);
   require_records(n);
-  series_sums sums;
-  for (std::int64_t k = 1; k <= n; ++k)
-    add_record(sums, k, values[static_cast<std::size_t>(k - 1)]);
+  const series_sums sums = sums_of(values);
   const double mean = sums.sum / n;
   const double var = series_variance(sums, n, mean);
   return {n, mean, var, std::sqrt(var / n), transient(sums.sum_kx, n, mean)};
 }
 
-series_summary complete_summary(kernel form, std::span<const double> values,
-                                const series_moments& moments) {
+series_summary summary_of_series(vector_form form, std::span<const double> values,
+                                 const series_moments& moments) {
   const std::int64_t n = moments.count;
   const double var = moments.variance;
   const correlation_run run = correlation_time(form, deviations(values, moments.mean), var);
@@ -66,13 +72,13 @@ series_summary complete_summary(kernel form, std::span<const double> values,
           .plain_error = moments.plain_error,
           .correlation_time = run.tau,
           .corrected_error = std::sqrt(run.tau) * std::sqrt(var / (n - 1)),
-          .corrected_error_short = std::sqrt(run.tau) * std::sqrt(var / n),
+          .corrected_error_divisor_n = std::sqrt(run.tau) * std::sqrt(var / n),
           .transient = moments.transient,
           .positive_run = run.length};
 }
 
-std::vector<double> autocorrelation(kernel form, std::span<const double> values,
-                                    std::int64_t max_lag) {
+std::vector<double> autocorrelation_of(vector_form form, std::span<const double> values,
+                                       std::int64_t max_lag) {
   const series_moments moments = moments_of(values);
   if (max_lag < 0 || max_lag >= moments.count)
     throw std::invalid_argument("autocorrelation: max_lag must lie in 0 ... n - 1");
@@ -80,23 +86,29 @@ std::vector<double> autocorrelation(kernel form, std::span<const double> values,
                                   max_lag);
 }
 
-uneven_summary summarize_uneven_series(kernel form, std::span<const double> times,
-                                       std::span<const double> values) {
+uneven_summary summary_of_uneven_series(vector_form form, std::span<const double> times,
+                                        std::span<const double> values,
+                                        std::optional<double> bin_width) {
   if (times.size() != values.size())
     throw std::invalid_argument("summarize_uneven_series: times and values differ in length");
+  if (bin_width && !(*bin_width > 0 && std::isfinite(*bin_width)))
+    throw std::invalid_argument("summarize_uneven_series: bin_width must be positive and finite");
   const std::int64_t n = count_of(values);
   require_records(n);
-  const timed_sums sums = sum_timed_records(times, values);
+  const double dtmin = smallest_spacing(times);
   // A spacing that is not a number passes, as the comparison gives it.
-  if (sums.dtmin < 0) throw data_error(msg_not_monotonous);
+  if (dtmin < 0) throw data_error(msg_not_monotonous);
 
+  const series_sums sums = sums_of(values);
   uneven_summary result{};
   result.count = n;
   result.mean = sums.sum / n;
   result.variance = sums.sum_squares / n - result.mean * result.mean;
-  const lag_bins bins = choose_lag_bins(times[times.size() - 1] - times[0], sums.dtmin);
-  result.bin_count = bins.count;
-  result.bin_width = bins.width;
+  const double span = times[times.size() - 1] - times[0];
+  const lag_bins bins =
+      bin_width ? lag_bins_of_width(span, *bin_width) : choose_lag_bins(span, dtmin);
+  result.lag_bin_count = bins.count;
+  result.lag_bin_width = bins.width;
 
   const std::vector<double> dy = deviations(values, result.mean);
   bin_sums A{};
@@ -105,30 +117,35 @@ uneven_summary summarize_uneven_series(kernel form, std::span<const double> time
   const bin_sums S = smooth_bins(A, N, n, bins.count);
   fill_table(result, S);
 
-  result.cutoff = cutoff_bin(S, bins.count);
-  std::vector<double> W(values.size());
-  pair_weights(form, times.data(), n, bins.width, S, result.cutoff, W.data());
-  result.effective_points = effective_points(W);
-  result.corrected_error = std::sqrt(result.variance / (result.effective_points - 1));
-  result.transient = transient(sums.sum_ky, n, result.mean);
+  const int cutoff = cutoff_bin(S, bins.count);
+  result.cutoff = cutoff;
+  result.resolved = cutoff_resolved(N, bins.count, cutoff);
+  fill_effective_points(form, result, times, bins.width, S, cutoff);
+  result.transient = transient(sums.sum_kx, n, result.mean);
   return result;
 }
 
+}  // namespace quorv::detail
+
+namespace quorv {
+
 series_summary summarize_series(std::span<const double> values) {
-  return complete_summary(best_kernel(), values, moments_of(values));
+  return detail::summary_of_series(detail::best_vector_form(), values, detail::moments_of(values));
 }
 
 std::vector<double> autocorrelation(std::span<const double> values) {
-  return autocorrelation(best_kernel(), values, count_of(values) / 3);
+  return detail::autocorrelation_of(detail::best_vector_form(), values,
+                                    static_cast<std::int64_t>(values.size()) / 3);
 }
 
 std::vector<double> autocorrelation(std::span<const double> values, std::int64_t max_lag) {
-  return autocorrelation(best_kernel(), values, max_lag);
+  return detail::autocorrelation_of(detail::best_vector_form(), values, max_lag);
 }
 
 uneven_summary summarize_uneven_series(std::span<const double> times,
-                                       std::span<const double> values) {
-  return summarize_uneven_series(best_kernel(), times, values);
+                                       std::span<const double> values,
+                                       std::optional<double> bin_width) {
+  return detail::summary_of_uneven_series(detail::best_vector_form(), times, values, bin_width);
 }
 
 }  // namespace quorv

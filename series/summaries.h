@@ -1,17 +1,18 @@
-// The series analyses of the public interface with the form of the hot loops
-// chosen by the caller, and the evenly spaced summary in two stages, so that
-// a caller can show the figures that need no lag sums before the lags are
-// summed.
+// The series analyses as the program and the library both run them: the
+// form of the hot loops chosen by the caller, and the evenly spaced summary
+// in two stages, so that a caller can show the figures that need no lag
+// sums before the lags are summed.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "quorv/quorv.hpp"
-#include "series/kernel.h"
+#include "series/vector_form.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 // The part of the evenly spaced summary that one pass over the values gives.
 struct series_moments {
@@ -26,13 +27,15 @@ struct series_moments {
 series_moments moments_of(std::span<const double> values);
 
 // The summary of `values`, whose moments are `moments`, the lags summed in `form`.
-series_summary complete_summary(kernel form, std::span<const double> values,
-                                const series_moments& moments);
+series_summary summary_of_series(vector_form form, std::span<const double> values,
+                                 const series_moments& moments);
 
-std::vector<double> autocorrelation(kernel form, std::span<const double> values,
-                                    std::int64_t max_lag);
+// c(0) … c(max_lag); std::invalid_argument for a max_lag outside 0 … n − 1.
+std::vector<double> autocorrelation_of(vector_form form, std::span<const double> values,
+                                       std::int64_t max_lag);
 
-uneven_summary summarize_uneven_series(kernel form, std::span<const double> times,
-                                       std::span<const double> values);
+uneven_summary summary_of_uneven_series(vector_form form, std::span<const double> times,
+                                        std::span<const double> values,
+                                        std::optional<double> bin_width);
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -4,24 +4,40 @@
 
 #include <cmath>
 
-namespace quorv {
+namespace quorv::detail {
 
-void add_timed_record(timed_sums& sums, std::int64_t k, double t_before, double t, double y) {
-  sums.sum += y;
-  sums.sum_squares += y * y;
-  sums.sum_ky += k * y;
-  // The first spacing starts the minimum, whatever it is (not a number too).
-  if (k == 2 || (k > 2 && t - t_before < sums.dtmin)) sums.dtmin = t - t_before;
+double smallest_spacing(std::span<const double> t) {
+  double dtmin = 0;
+  for (std::size_t k = 1; k < t.size(); ++k) {
+    const double spacing = t[k] - t[k - 1];
+    if (k == 1 || spacing < dtmin) dtmin = spacing;
+  }
+  return dtmin;
 }
 
-lag_bins choose_lag_bins(double span, double dtmin) {
+namespace {
+
+// K from the span and the smallest spacing; dt the narrower of `narrowest`
+// and span / K.
+lag_bins bins_for_spacing(double span, double dtmin, double narrowest) {
   const double q = span / (2 * dtmin);
   int K = MAX_BINS;  // also when q is not a number
   if (q < MAX_BINS) K = q > 0 ? static_cast<int>(q) : 0;
   // With K = 0 the quotient is infinite or not a number, as IEEE gives it.
   const double span_per_bin = span / K;
-  const double dt = span_per_bin > dtmin / 1.5 ? dtmin / 1.5 : span_per_bin;
+  const double dt = span_per_bin > narrowest ? narrowest : span_per_bin;
   return {K, dt};
+}
+
+}  // namespace
+
+lag_bins choose_lag_bins(double span, double dtmin) {
+  return bins_for_spacing(span, dtmin, dtmin / 1.5);
+}
+
+lag_bins lag_bins_of_width(double span, double width) {
+  // As if the smallest spacing were 1.5·width; dt is then the width itself.
+  return bins_for_spacing(span, 1.5 * width, width);
 }
 
 bin_sums smooth_bins(const bin_sums& A, const bin_counts& N, std::int64_t n, int K) {
@@ -44,10 +60,10 @@ int cutoff_bin(const bin_sums& S, int K) {
   return J - 1;
 }
 
-double effective_points(std::span<const double> W) {
+double effective_points(std::span<const double> weights) {
   double neff = 0;
-  for (const double w : W) neff += 1 / w;
+  for (const double w : weights) neff += 1 / w;
   return neff;
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
-#include "series/kernel.h"
+#include "series/vector_form.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 // Lag bins are numbered 0 … MAX_BINS; a run uses bins 0 … K, K ≤ MAX_BINS.
 inline constexpr int MAX_BINS = 1000;
@@ -18,17 +18,10 @@ inline constexpr int MAX_BINS = 1000;
 using bin_sums = std::array<double, MAX_BINS + 1>;
 using bin_counts = std::array<std::int64_t, MAX_BINS + 1>;
 
-// The sums the reading pass gathers, record by record in input order.
-struct timed_sums {
-  double sum = 0;          // Σ y(k)
-  double sum_squares = 0;  // Σ y(k)·y(k)
-  double sum_ky = 0;       // Σ k·y(k)
-  double dtmin = 0;        // the smallest t(k) − t(k − 1) so far
-};
-
-// Adds record k (1-based) with time t and value y; t_before is the time of
-// record k − 1 (not looked at for k = 1).
-void add_timed_record(timed_sums& sums, std::int64_t k, double t_before, double t, double y);
+// The smallest spacing t(k) − t(k − 1), k = 2 … n, as a pass in input
+// order finds it: the first spacing starts the minimum, whatever it is (not
+// a number too), and a later one replaces it only when it is smaller.
+double smallest_spacing(std::span<const double> t);
 
 struct lag_bins {
   int count;     // K: the bins 0 … K − 1 hold the lags below K·width
@@ -39,13 +32,19 @@ struct lag_bins {
 // not a number). K is span / (2·dtmin) truncated and kept within 0 … 1000.
 lag_bins choose_lag_bins(double span, double dtmin);
 
+// The bins of a chosen width (positive and finite): K and dt as
+// choose_lag_bins gives them for a smallest spacing of 1.5·width, so that
+// K is the number of bins that fit in a third of the span (at most 1000),
+// and dt = width.
+lag_bins lag_bins_of_width(double span, double width);
+
 // Bins the pairs i < j closer than K·dt, in order of i, then j: A(b) +=
 // dy(i)·dy(j) / var and N(b) += 1 for b = floor(lag / dt), each row ending
 // at its first partner whose lag is not below K·dt (a lag that is not a
 // number ends it too). dy[k] = y(k) − mean, for the times t[0] … t[n − 1].
 // A pair whose bin would lie outside 0 … MAX_BINS adds nothing. `A` and
 // `N` must start at 0. Every form of the pair loops gives the same bits.
-void bin_pairs(kernel form, const double* t, const double* dy, std::int64_t n, double var,
+void bin_pairs(vector_form form, const double* t, const double* dy, std::int64_t n, double var,
                lag_bins bins, bin_sums& A, bin_counts& N);
 
 // S(b) from the binned sums through the kernel 1, 2, 3, 2, 1, with the n
@@ -56,7 +55,7 @@ bin_sums smooth_bins(const bin_sums& A, const bin_counts& N, std::int64_t n, int
 // J: the length of the leading run of positive S(1), S(2), …, at most K.
 int cutoff_bin(const bin_sums& S, int K);
 
-// The weights of the points t[0] … t[n − 1] (n ≥ 2): W[k] = 1 plus S(b) for
+// The weights of the points t[0] … t[n − 1] (n ≥ 2): weights[k] = 1 plus S(b) for
 // every pair of point k whose bin b = floor((t(j) − t(i)) / dt) lies in
 // 0 … J (J ≤ MAX_BINS), added pair by pair in order of i, then j. A pair
 // whose quotient is not a number (a time that is not a number, equal times
@@ -64,10 +63,10 @@ int cutoff_bin(const bin_sums& S, int K);
 // infinite, negative or above 2^31 − 1 lies beyond J. While the times are
 // finite and non-decreasing and dt > 0, each row ends at its first partner
 // beyond J, which skips only pairs beyond J.
-void pair_weights(kernel form, const double* t, std::int64_t n, double dt, const bin_sums& S,
-                  int J, double* W);
+void pair_weights(vector_form form, const double* t, std::int64_t n, double dt, const bin_sums& S,
+                  int J, double* weights);
 
-// Neff = Σ 1 / W[k], k = 0 … n − 1 in order.
-double effective_points(std::span<const double> W);
+// Neff = Σ 1 / weights[k], k = 0 … n − 1 in order.
+double effective_points(std::span<const double> weights);
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -5,20 +5,20 @@
 #include <cstdint>
 #include <cstring>
 
-namespace quorv {
+namespace quorv::detail {
 
-// W doubles side by side.
-template <int W>
-using lanes [[gnu::vector_size(W * sizeof(double))]] = double;
+// `Lanes` doubles side by side.
+template <int Lanes>
+using lanes [[gnu::vector_size(Lanes * sizeof(double))]] = double;
 
-// W 64-bit integers, as a comparison of lanes gives them (−1 or 0).
-template <int W>
-using lane_masks [[gnu::vector_size(W * sizeof(double))]] = std::int64_t;
+// `Lanes` 64-bit integers, as a comparison of lanes gives them (−1 or 0).
+template <int Lanes>
+using lane_masks [[gnu::vector_size(Lanes * sizeof(double))]] = std::int64_t;
 
-// W 32-bit indices: the conversion from doubles that every vector width has
+// `Lanes` 32-bit indices: the conversion from doubles that every vector width has
 // as one instruction (to 64-bit integers AVX-512F has none).
-template <int W>
-using lane_indices [[gnu::vector_size(W * sizeof(std::int32_t))]] = std::int32_t;
+template <int Lanes>
+using lane_indices [[gnu::vector_size(Lanes * sizeof(std::int32_t))]] = std::int32_t;
 
 // The kernels that include this pass vectors wider than the base
 // architecture has to and from always-inlined helpers only, so no call ever
@@ -26,17 +26,17 @@ using lane_indices [[gnu::vector_size(W * sizeof(std::int32_t))]] = std::int32_t
 // play. (Included by the kernels' own files only, never by a header.)
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// W doubles from memory at p, aligned or not.
-template <int W>
-[[gnu::always_inline]] inline lanes<W> load_lanes(const double* p) {
-  lanes<W> v;
+// `Lanes` doubles from memory at p, aligned or not.
+template <int Lanes>
+[[gnu::always_inline]] inline lanes<Lanes> load_lanes(const double* p) {
+  lanes<Lanes> v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-template <int W>
-[[gnu::always_inline]] inline void store_lanes(double* p, lanes<W> v) {
+template <int Lanes>
+[[gnu::always_inline]] inline void store_lanes(double* p, lanes<Lanes> v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstdint>
 
-namespace quorv {
+namespace quorv::detail {
 
 inline std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -64,7 +65,7 @@ std::string long_average(const columns& in) {
 
 std::string short_average(const columns& in) {
   const quorv::series_summary s = quorv::summarize_series(in.first);
-  return format("%10.8G  %10.8G  %10.8G\n", s.mean, s.corrected_error_short, s.transient);
+  return format("%10.8G  %10.8G  %10.8G\n", s.mean, s.corrected_error_divisor_n, s.transient);
 }
 
 std::string autocorrelation_table(const columns& in) {
@@ -74,8 +75,8 @@ std::string autocorrelation_table(const columns& in) {
   return text;
 }
 
-std::string uneven(const columns& in) {
-  const quorv::uneven_summary s = quorv::summarize_uneven_series(in.first, in.second);
+std::string uneven(const columns& in, std::optional<double> bin_width) {
+  const quorv::uneven_summary s = quorv::summarize_uneven_series(in.first, in.second, bin_width);
   std::string text = format("%10lf %10lf\n", 0.0, 1.0);
   for (std::size_t b = 0; b < s.smoothed.size(); ++b)
     text += format("%10lf %10lf \n", s.bin_centres[b], s.smoothed[b]);
@@ -91,12 +92,12 @@ std::string histogram_rows(const quorv::density_histogram& h) {
   return text;
 }
 
-std::string library_output(analysis kind, const columns& in) {
+std::string library_output(analysis kind, const columns& in, std::optional<double> bin_width) {
   switch (kind) {
     case analysis::long_average: return long_average(in);
     case analysis::short_average: return short_average(in);
     case analysis::autocorrelation: return autocorrelation_table(in);
-    case analysis::uneven: return uneven(in);
+    case analysis::uneven: return uneven(in, bin_width);
     case analysis::plain: return histogram_rows(quorv::plain_histogram(in.first));
     case analysis::weighted: return histogram_rows(quorv::weighted_histogram(in.first, in.second));
   }
@@ -131,6 +132,7 @@ struct agreement_case {
   analysis kind;
   std::string example;                 // a file of examples/, or empty
   std::function<columns()> make = {};  // the values when there is no file
+  std::optional<double> bin_width = {};  // --bin-width for -r
 };
 
 void PrintTo(const agreement_case& c, std::ostream* os) { *os << c.name; }
@@ -162,6 +164,14 @@ std::vector<double> constant(std::size_t n, double value) { return std::vector<d
 columns one_column(std::vector<double> x) { return {std::move(x), {}}; }
 
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+
+// 3000 times at gaps of 0.5 … 1.5, one of them moved to 0.001 after the
+// time before it, with an AR(1) series.
+columns near_duplicate(std::uint64_t seed) {
+  columns in{times(seed, 3000, 0.5, 1.5), ar1(seed, 3000, 0.9)};
+  in.first[1500] = in.first[1499] + 0.001;
+  return in;
+}
 
 const agreement_case agreement_cases[] = {
     {"long_ar1_example", analysis::long_average, "ar1_rho09.txt"},
@@ -196,6 +206,17 @@ const agreement_case agreement_cases[] = {
        return in;
      }},
     {"uneven_two_pairs", analysis::uneven, "", [] { return columns{{1, 2}, {3, 5}}; }},
+    {"uneven_near_duplicate_time", analysis::uneven, "", [] { return near_duplicate(14); }},
+    {"uneven_chosen_width_on_the_ou_example", analysis::uneven, "ou_tau10.txt", {}, 1.0},
+    {"uneven_chosen_width_random_gaps", analysis::uneven, "",
+     [] { return columns{times(6, 3000, 0.1, 2.9), ar1(6, 3000, 0.95)}; }, 0.37},
+    {"uneven_chosen_width_near_duplicate_time", analysis::uneven, "",
+     [] { return near_duplicate(15); }, 1.0},
+    {"uneven_chosen_width_equal_times", analysis::uneven, "", [] {
+       columns in{times(9, 400, 0.5, 1.5), ar1(9, 400, 0.7)};
+       in.first[200] = in.first[199];
+       return in;
+     }, 0.25},
     {"plain_normal_values", analysis::plain, "", [] { return one_column(ar1(10, 20000, 0)); }},
     {"plain_equal_values", analysis::plain, "", [] { return one_column(constant(10, -2.5)); }},
     {"weighted_with_negative_errors", analysis::weighted, "",
@@ -219,9 +240,11 @@ TEST_P(library_agrees, with_the_program_to_the_last_digit) {
     in = parse(text, pairs);
   }
   ASSERT_GE(in.first.size(), 2U);
-  const cli_result program = run_quorv({option_of(c.kind)}, text);
+  std::vector<std::string> args = {option_of(c.kind)};
+  if (c.bin_width) args.insert(args.begin(), format("--bin-width=%.17g", *c.bin_width));
+  const cli_result program = run_quorv(args, text);
   ASSERT_EQ(program.status, 0) << program.err;
-  EXPECT_EQ(library_output(c.kind, in), program.out);
+  EXPECT_EQ(library_output(c.kind, in, c.bin_width), program.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(library, library_agrees, testing::ValuesIn(agreement_cases),
@@ -253,6 +276,35 @@ TEST(library_autocorrelation, shorter_tables_and_the_positive_run_match_the_full
     tau += 2 * full[i];
   }
   EXPECT_EQ(std::bit_cast<std::uint64_t>(tau), std::bit_cast<std::uint64_t>(s.correlation_time));
+}
+
+// One near-duplicate time in the example series: dtmin = 0.001 makes the
+// bins 1/1500 wide, the 1000 of them reach a lag of 0.67 and hold the one
+// close pair. The run of S ends at an empty kernel: unresolved, Neff and the
+// error a positive NaN (the program printed Neff 3999.0 and an error of
+// 0.0149 before, against 241.8 and 0.0609 for the series as it is). Bins as
+// wide as the typical spacing give back the figures of the series as it is.
+TEST(library_uneven, a_near_duplicate_time_is_unresolved_and_a_bin_width_mends_it) {
+  columns in = parse(slurp(std::string(QUORV_EXAMPLES) + "/ou_tau10.txt"), true);
+  const quorv::uneven_summary as_it_is = quorv::summarize_uneven_series(in.first, in.second);
+  EXPECT_TRUE(as_it_is.resolved);
+  EXPECT_NEAR(as_it_is.effective_points, 241.826, 1e-3);
+
+  in.first[2000] = in.first[1999] + 0.001;
+  const quorv::uneven_summary moved = quorv::summarize_uneven_series(in.first, in.second);
+  EXPECT_FALSE(moved.resolved);
+  EXPECT_EQ(moved.lag_bin_count, 1000);
+  EXPECT_TRUE(std::isnan(moved.effective_points) && !std::signbit(moved.effective_points));
+  EXPECT_TRUE(std::isnan(moved.corrected_error) && !std::signbit(moved.corrected_error));
+  EXPECT_EQ(moved.smoothed.size(), 999U);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(moved.transient),
+            std::bit_cast<std::uint64_t>(as_it_is.transient));
+
+  const quorv::uneven_summary chosen = quorv::summarize_uneven_series(in.first, in.second, 1.0);
+  EXPECT_TRUE(chosen.resolved);
+  EXPECT_EQ(chosen.lag_bin_width, 1.0);
+  EXPECT_NEAR(chosen.effective_points, 241.107, 1e-3);
+  EXPECT_NEAR(chosen.corrected_error, 0.06098, 1e-5);
 }
 
 // Beyond the program's record limit the summary keeps its definition: the

@@ -6,6 +6,7 @@
 #include <quorv/quorv.hpp>
 
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -90,6 +91,11 @@ TEST(library_errors, arguments_no_input_can_give_are_invalid) {
   EXPECT_THROW(quorv::summarize_uneven_series(values{1, 2, 3}, values{1, 2}),
                std::invalid_argument);
   EXPECT_THROW(quorv::weighted_histogram(values{1, 2}, values{1, 2, 3}), std::invalid_argument);
+  for (const double width : {0.0, -1.0, std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()})
+    EXPECT_THROW(quorv::summarize_uneven_series(values{1, 2, 3}, values{1, 2, 3}, width),
+                 std::invalid_argument)
+        << width;
   EXPECT_NO_THROW(quorv::autocorrelation(values{1, 2, 3}, 2));
 }
 

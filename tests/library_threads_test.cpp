@@ -27,7 +27,7 @@ std::vector<std::uint64_t> bits_of(const quorv::series_summary& s) {
           std::bit_cast<std::uint64_t>(s.plain_error),
           std::bit_cast<std::uint64_t>(s.correlation_time),
           std::bit_cast<std::uint64_t>(s.corrected_error),
-          std::bit_cast<std::uint64_t>(s.corrected_error_short),
+          std::bit_cast<std::uint64_t>(s.corrected_error_divisor_n),
           std::bit_cast<std::uint64_t>(s.transient),
           static_cast<std::uint64_t>(s.positive_run)};
 }

@@ -10,7 +10,7 @@
 
 #include "series/uneven_series.h"
 
-namespace quorv {
+namespace quorv::detail {
 
 inline void bin_by_definition(const std::vector<double>& t, const std::vector<double>& dy,
                               double var, lag_bins bins, bin_sums& A, bin_counts& N) {
@@ -48,4 +48,4 @@ inline std::vector<double> weights_by_definition(const std::vector<double>& t, d
   return W;
 }
 
-}  // namespace quorv
+}  // namespace quorv::detail

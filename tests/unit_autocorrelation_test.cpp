@@ -9,9 +9,9 @@
 
 #include "series/autocorrelation.h"
 #include "tests/double_bits.h"
-#include "tests/kernel_forms.h"
+#include "tests/vector_forms.h"
 
-namespace quorv {
+namespace quorv::detail {
 namespace {
 
 // The oracle: one lag, one addition after another.
@@ -30,7 +30,7 @@ bool same_sum(double a, double b) {
   return (std::isnan(a) && std::isnan(b)) || bits(a) == bits(b);
 }
 
-class lag_sums_form : public testing::TestWithParam<kernel> {
+class lag_sums_form : public testing::TestWithParam<vector_form> {
  protected:
   // Sums the lags first … last with the form, writing into a guarded array
   // so that a write outside the range shows, and compares with the oracle.
@@ -44,7 +44,7 @@ class lag_sums_form : public testing::TestWithParam<kernel> {
     for (std::int64_t lag = first; lag <= last; ++lag)
       ASSERT_PRED2(same_sum, sums[static_cast<std::size_t>(lag - first + 1)],
                    lag_sum_by_definition(d, lag))
-          << kernel_name(GetParam()) << ": n " << n << " lags " << first << " … " << last
+          << vector_form_name(GetParam()) << ": n " << n << " lags " << first << " … " << last
           << " lag " << lag;
   }
 };
@@ -95,8 +95,8 @@ TEST_P(lag_sums_form, special_values) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(every_form, lag_sums_form, testing::ValuesIn(supported_kernels()),
+INSTANTIATE_TEST_SUITE_P(every_form, lag_sums_form, testing::ValuesIn(supported_vector_forms()),
                          form_name);
 
 }  // namespace
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -11,9 +11,9 @@
 
 #include "series/even_series.h"
 #include "tests/double_bits.h"
-#include "tests/kernel_forms.h"
+#include "tests/vector_forms.h"
 
-namespace quorv {
+namespace quorv::detail {
 namespace {
 
 // c(i) as defined, every lag summed in full, one product after another.
@@ -46,9 +46,7 @@ struct analysed {
 };
 
 analysed analyse(const std::vector<double>& x) {
-  series_sums sums;
-  for (std::size_t k = 0; k < x.size(); ++k)
-    add_record(sums, static_cast<std::int64_t>(k) + 1, x[k]);
+  const series_sums sums = sums_of(x);
   const auto n = static_cast<std::int64_t>(x.size());
   const double mean = sums.sum / n;
   const double var = series_variance(sums, n, mean);
@@ -63,7 +61,7 @@ std::vector<double> ar1(std::mt19937_64& rng, int n, double rho) {
   return x;
 }
 
-class even_series_form : public testing::TestWithParam<kernel> {};
+class even_series_form : public testing::TestWithParam<vector_form> {};
 
 // Short and long leading runs (white noise, AR(1) up to rho = 0.999, a
 // random walk whose c(i) stays positive to n/3, a straight line), lengths
@@ -104,23 +102,23 @@ TEST_P(even_series_form, autocorrelation_function_equals_its_definition) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(every_form, even_series_form, testing::ValuesIn(supported_kernels()),
+INSTANTIATE_TEST_SUITE_P(every_form, even_series_form, testing::ValuesIn(supported_vector_forms()),
                          form_name);
 
 TEST(correlation_time, stops_at_the_first_lag_that_is_not_positive) {
   // 1, −1, 1, −1, 1, −1: c(1) = −0.96, so tau is 1 although c(2) is positive.
   const analysed a = analyse({1, -1, 1, -1, 1, -1});
-  const correlation_run run = correlation_time(best_kernel(), a.d, a.var);
+  const correlation_run run = correlation_time(best_vector_form(), a.d, a.var);
   EXPECT_EQ(run.tau, 1);
   EXPECT_EQ(run.length, 0);
   // 1 … 6: c(1) = 24/25 and c(2) = 12/35 are both counted.
   const analysed line = analyse({1, 2, 3, 4, 5, 6});
-  const correlation_run full = correlation_time(best_kernel(), line.d, line.var);
+  const correlation_run full = correlation_time(best_vector_form(), line.d, line.var);
   EXPECT_DOUBLE_EQ(full.tau, 631.0 / 175);
   EXPECT_EQ(full.length, 2);
   // Constant values: c(1) is not a number, tau stays 1.
   const analysed flat = analyse({2, 2, 2, 2});
-  EXPECT_EQ(correlation_time(best_kernel(), flat.d, flat.var).tau, 1);
+  EXPECT_EQ(correlation_time(best_vector_form(), flat.d, flat.var).tau, 1);
 }
 
 // x(k) = rho·x(k − 1) + noise has the correlation time (1 + rho)/(1 − rho)
@@ -132,7 +130,7 @@ TEST(correlation_time, ar1_series_gives_its_known_value) {
   for (const double rho : {0.5, 0.8, 0.9}) {
     std::mt19937_64 rng(1234);
     const analysed a = analyse(ar1(rng, n, rho));
-    const correlation_run run = correlation_time(best_kernel(), a.d, a.var);
+    const correlation_run run = correlation_time(best_vector_form(), a.d, a.var);
     const double expected = (1 + rho) / (1 - rho);
     const double sigma = expected * std::sqrt(2.0 * (2 * static_cast<double>(run.length) + 1) / n);
     EXPECT_NEAR(run.tau, expected, 3 * sigma) << "rho " << rho << " window " << run.length;
@@ -140,4 +138,4 @@ TEST(correlation_time, ar1_series_gives_its_known_value) {
 }
 
 }  // namespace
-}  // namespace quorv
+}  // namespace quorv::detail

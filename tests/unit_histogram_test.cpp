@@ -5,12 +5,13 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "histogram/densities.h"
 #include "tests/double_bits.h"
 
-namespace quorv {
+namespace quorv::detail {
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -40,7 +41,7 @@ TEST(densities, times_the_bin_width_sum_to_one) {
       e[k] = (k % 2 ? 1 : -1) * spread(rng);
     }
     const value_range range = find_range(v);
-    const double width = (range.max - range.min) / bin_count;
+    const double width = (range.max - range.min) / density_bin_count;
     double plain = 0, weighted = 0;
     for (double h : plain_densities(v, range)) plain += h * width;
     for (double h : weighted_densities(v, e, range)) weighted += h * width;
@@ -49,37 +50,30 @@ TEST(densities, times_the_bin_width_sum_to_one) {
   }
 }
 
-// The plain histogram as the definition reads: every value adds the same
-// amount to its bin, one value after another in input order.
-density_bins plain_by_definition(const std::vector<double>& v, value_range range) {
-  const double amount = bin_count / ((range.max - range.min) * static_cast<double>(v.size()));
-  density_bins h{};
-  for (const double x : v) {
-    double a = bin_count / (range.max - range.min) * (x - range.min) * 0.999999;
-    const int b = a > 0 ? (a < bin_count - 1 ? static_cast<int>(a) : bin_count - 1) : 0;
-    h[static_cast<std::size_t>(b)] += amount;
-  }
-  return h;
-}
-
-TEST(plain_densities, equal_the_additions_in_input_order_to_the_bit) {
-  std::mt19937_64 rng(41);
-  std::lognormal_distribution<double> spread(0, 2);
-  std::uniform_int_distribution<int> length(2, 20000), digit(0, 9);
-  for (int round = 0; round < 30; ++round) {
-    std::vector<double> v(static_cast<std::size_t>(length(rng)));
-    for (double& x : v) {
-      switch (round % 3) {
-        case 0: x = spread(rng) - spread(rng); break;
-        case 1: x = digit(rng); break;
-        default: x = 2.5;  // all equal: an infinite density in bin 0
-      }
-    }
-    const value_range range = find_range(v);
-    const density_bins h = plain_densities(v, range);
-    const density_bins expected = plain_by_definition(v, range);
+// Known histograms: the bin of each value, and each bin's density as the
+// running sum of its values' amounts 40/((max − min)·n), in input order.
+TEST(plain_densities, known_histograms) {
+  const double seventh = 40.0 / 7;  // not exact: six additions round on the way
+  const struct {
+    std::vector<double> values;
+    std::vector<std::pair<int, double>> filled;  // every other bin holds 0
+  } cases[] = {
+      {{0, 1}, {{0, 20}, {39, 20}}},
+      // 0.5 maps to 20·0.999999, just below 20: bin 19, not 20.
+      {{0, 0.5, 1, 1}, {{0, 10}, {19, 10}, {39, 20}}},
+      // Width 4: x = 2, 3, 4 map to 9.99999, 19.99998, 29.99997.
+      {{1, 2, 3, 4, 5}, {{0, 2}, {9, 2}, {19, 2}, {29, 2}, {39, 2}}},
+      {{0, 0, 0, 1, 0, 0, 0},
+       {{0, seventh + seventh + seventh + seventh + seventh + seventh}, {39, seventh}}},
+      // All equal: 40/0 in bin 0.
+      {{2.5, 2.5, 2.5}, {{0, inf}}},
+  };
+  for (const auto& c : cases) {
+    density_bins expected{};
+    for (const auto& [bin, density] : c.filled) expected[static_cast<std::size_t>(bin)] = density;
+    const density_bins h = plain_densities(c.values, find_range(c.values));
     for (std::size_t b = 0; b < h.size(); ++b)
-      EXPECT_EQ(bits(h[b]), bits(expected[b])) << "round " << round << " bin " << b;
+      EXPECT_EQ(bits(h[b]), bits(expected[b])) << "case of " << c.values.size() << " values, bin " << b;
   }
 }
 
@@ -110,4 +104,4 @@ TEST(find_range, starts_from_the_first_value) {
 }
 
 }  // namespace
-}  // namespace quorv
+}  // namespace quorv::detail

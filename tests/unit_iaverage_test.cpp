@@ -9,12 +9,13 @@
 #include <random>
 #include <vector>
 
+#include "series/cutoff_rule.h"
 #include "series/uneven_series.h"
 #include "tests/double_bits.h"
-#include "tests/kernel_forms.h"
+#include "tests/vector_forms.h"
 #include "tests/pair_definitions.h"
 
-namespace quorv {
+namespace quorv::detail {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -47,28 +48,17 @@ TEST(choose_lag_bins, truncates_and_bounds_the_bin_count) {
   EXPECT_TRUE(std::isnan(choose_lag_bins(nan, 1).width));
 }
 
-// Records 1 … count of 1-based columns t and y.
-timed_sums sums_of(const double* t, const double* y, int count) {
-  timed_sums sums;
-  for (int k = 1; k <= count; ++k) add_timed_record(sums, k, t[k - 1], t[k], y[k]);
-  return sums;
+TEST(smallest_spacing, is_the_smallest_of_the_spacings_in_order) {
+  EXPECT_EQ(smallest_spacing(std::vector<double>{0, 1, 3, 3.5, 5}), 0.5);
+  EXPECT_EQ(smallest_spacing(std::vector<double>{0, 1, 3, 3.5, 5, 4}), -1);
+  EXPECT_EQ(smallest_spacing(std::vector<double>{2, 7}), 5);
 }
 
-TEST(add_timed_record, keeps_the_smallest_spacing) {
-  const double t[] = {0, 1, 3, 3.5, 5, 4};
-  const double y[] = {0, 2, 3, 4, 5, 6};
-  const timed_sums sums = sums_of(t, y, 4);
-  EXPECT_EQ(sums.dtmin, 0.5);
-  EXPECT_EQ(sums.sum, 14);
-  EXPECT_EQ(sums.sum_squares, 54);
-  EXPECT_EQ(sums.sum_ky, 1 * 2 + 2 * 3 + 3 * 4 + 4 * 5);
-  EXPECT_EQ(sums_of(t, y, 5).dtmin, -1);
-}
-
-TEST(add_timed_record, a_first_spacing_not_a_number_is_never_replaced) {
-  const double t[] = {0, 1, nan, 0, -5};
-  const double y[] = {0, 1, 1, 1, 1};
-  EXPECT_TRUE(std::isnan(sums_of(t, y, 4).dtmin));
+// The first spacing starts the minimum, so one that is not a number stays,
+// hiding a decrease after it; a later one is never smaller and is passed over.
+TEST(smallest_spacing, a_first_spacing_not_a_number_is_never_replaced) {
+  EXPECT_TRUE(std::isnan(smallest_spacing(std::vector<double>{0, nan, 0, -5})));
+  EXPECT_EQ(smallest_spacing(std::vector<double>{0, 1, nan, 3}), 1);
 }
 
 TEST(smooth_bins, applies_the_kernel_to_sums_and_counts) {
@@ -178,7 +168,7 @@ void expect_same_weights(const std::vector<double>& W, const std::vector<double>
   }
 }
 
-class pair_loops_form : public testing::TestWithParam<kernel> {
+class pair_loops_form : public testing::TestWithParam<vector_form> {
  protected:
   void expect_definition(const std::vector<double>& t, const std::vector<double>& dy, double var,
                          lag_bins bins, const bin_sums& S, int J) {
@@ -243,7 +233,7 @@ TEST_P(pair_loops_form, keep_the_rules_on_times_that_are_not_finite) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(every_form, pair_loops_form, testing::ValuesIn(supported_kernels()),
+INSTANTIATE_TEST_SUITE_P(every_form, pair_loops_form, testing::ValuesIn(supported_vector_forms()),
                          form_name);
 
 // What the rule means for the results: a time that is not a number, or two
@@ -254,22 +244,53 @@ TEST(pair_weights, give_no_number_for_a_quotient_that_is_none) {
   S.fill(0.5);
   const std::vector<double> nan_time = {0, 1, nan, 2, 3};
   std::vector<double> W(nan_time.size());
-  pair_weights(best_kernel(), nan_time.data(), 5, 1 / 1.5, S, 1, W.data());
+  pair_weights(best_vector_form(), nan_time.data(), 5, 1 / 1.5, S, 1, W.data());
   EXPECT_TRUE(std::isnan(effective_points(W)));
 
   const std::vector<double> repeated = {1, 2, 2, 3};
   W.resize(repeated.size());
-  pair_weights(best_kernel(), repeated.data(), 4, 0.0, S, 1000, W.data());
+  pair_weights(best_vector_form(), repeated.data(), 4, 0.0, S, 1000, W.data());
   const double expected[] = {1, nan, nan, 1};
   for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(std::isnan(W[k]), std::isnan(expected[k])) << k;
   EXPECT_EQ(W[0], 1);
   EXPECT_TRUE(std::isnan(effective_points(W)));
 
   const std::vector<double> far = {0, 1, 2, 4e9};
-  pair_weights(best_kernel(), far.data(), 4, 1, S, MAX_BINS, W.data());
+  pair_weights(best_vector_form(), far.data(), 4, 1, S, MAX_BINS, W.data());
   const double far_expected[] = {2, 2, 2, 1};
   for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(W[k], far_expected[k]) << k;
 }
 
+// The run of S ends at bin J + 1: resolved unless that bin's kernel holds no
+// pair or a capped table (K = 1000) ran out at bin K − 2.
+TEST(cutoff_resolved, tells_a_decay_from_an_empty_kernel_and_from_the_cap) {
+  bin_counts N{};
+  N[1] = 4;
+  N[3] = 2;
+  N[503] = 1;
+  struct row {
+    int K, J;
+    bool resolved;
+  };
+  const row rows[] = {
+      {1000, 998, false},  // the capped table's last bin
+      {999, 997, true},    // a table that is not capped, run to its end
+      {1000, 0, true},     // S(1) not positive: bins 0 and 1 always hold the n self-pairs
+      {1000, 1, true},     // bin 2: N(1) and N(3) under its kernel
+      {1000, 4, true},     // bin 5: N(3) at the kernel's edge
+      {1000, 5, false},    // bin 6: 4 … 8 are empty
+      {1000, 498, false},  // bin 499: 497 … 501 are empty
+      {1000, 500, true},   // bin 501: N(503) at the edge
+      {1000, 504, true},   // bin 505: N(503) at the other edge
+      {1000, 505, false},  // bin 506: 504 … 508 are empty
+      {11, 8, false},      // bin 9 = K − 2: its kernel 7 … 11 is empty
+      {11, 9, true},       // J = K − 2 in a table that is not capped
+      {3, 1, true},
+      {0, 0, true},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(cutoff_resolved(N, r.K, r.J), r.resolved) << r.K << " " << r.J;
+}
+
 }  // namespace
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -12,9 +12,9 @@
 #include "series/lag_windows.h"
 #include "tests/ar1_series.h"
 #include "tests/double_bits.h"
-#include "tests/kernel_forms.h"
+#include "tests/vector_forms.h"
 
-namespace quorv {
+namespace quorv::detail {
 namespace {
 
 double lag_sum(const std::vector<double>& d, std::size_t lag) {
@@ -51,7 +51,7 @@ std::vector<double> taus_by_definition(const std::vector<std::vector<double>>& w
 
 // The window by its definition: the mask t < c·tau(t) over every lag, then
 // its first false entry (0 when there is none).
-detail::sokal_estimate sokal_by_definition(const std::vector<double>& taus, double c) {
+sokal_estimate sokal_by_definition(const std::vector<double>& taus, double c) {
   for (std::size_t t = 0; t < taus.size(); ++t)
     if (!(static_cast<double>(t) < c * taus[t])) return {static_cast<std::int64_t>(t), taus[t], {}};
   return {0, taus[0], {}};
@@ -59,14 +59,15 @@ detail::sokal_estimate sokal_by_definition(const std::vector<double>& taus, doub
 
 // pymbar's loop, one lag sum at a time.
 double inefficiency_by_definition(const std::vector<double>& d, double covariance,
-                                  detail::inefficiency_rule rule) {
+                                  inefficiency_rule rule) {
   const auto n = static_cast<std::int64_t>(d.size());
   double g = 1.0;
   for (std::int64_t t = 1, step = 1; t < n - 1; t += step, step += rule.fast ? 1 : 0) {
     const double sum = lag_sum(d, static_cast<std::size_t>(t));
     const double c = (sum + sum) / (2.0 * static_cast<double>(n - t) * covariance);
     if (c <= 0.0 && static_cast<double>(t) > rule.mintime) break;
-    g += 2.0 * c * (1.0 - static_cast<double>(t) / static_cast<double>(n)) * static_cast<double>(step);
+    g += 2.0 * c * (1.0 - static_cast<double>(t) / static_cast<double>(n)) *
+         static_cast<double>(step);
   }
   return g < 1.0 ? 1.0 : g;
 }
@@ -82,19 +83,20 @@ std::vector<std::vector<double>> table() {
   return series;
 }
 
-class lag_windows_form : public testing::TestWithParam<kernel> {};
+class lag_windows_form : public testing::TestWithParam<vector_form> {};
 
 TEST_P(lag_windows_form, sokal_window_is_the_definitions_bits) {
   for (const auto& d : table()) {
     // Three walkers: the series, the series reversed, and the series turned by a third.
     std::vector<std::vector<double>> walkers{d, {d.rbegin(), d.rend()}, d};
-    std::rotate(walkers[2].begin(), walkers[2].begin() + static_cast<std::ptrdiff_t>(d.size() / 3), walkers[2].end());
+    std::rotate(walkers[2].begin(), walkers[2].begin() + static_cast<std::ptrdiff_t>(d.size() / 3),
+                walkers[2].end());
     std::vector<double> rows;
     for (const auto& walker : walkers) rows.insert(rows.end(), walker.begin(), walker.end());
     const std::vector<double> taus = taus_by_definition(walkers);
     for (const double c : {5.0, 1.5, 0.1}) {
       const auto expected = sokal_by_definition(taus, c);
-      const auto got = detail::sokal_window(GetParam(), rows, 3, c);
+      const auto got = sokal_window(GetParam(), rows, 3, c);
       EXPECT_EQ(got.window, expected.window) << "n " << d.size() << " c " << c;
       EXPECT_EQ(bits(got.tau), bits(expected.tau)) << "n " << d.size() << " c " << c;
     }
@@ -103,13 +105,13 @@ TEST_P(lag_windows_form, sokal_window_is_the_definitions_bits) {
 
 TEST_P(lag_windows_form, statistical_inefficiency_is_the_definitions_bits) {
   for (const auto& d : table()) {
-    for (const detail::inefficiency_rule rule : {detail::inefficiency_rule{false, 3}, {true, 3}, {false, 40}}) {
+    for (const inefficiency_rule rule : {inefficiency_rule{false, 3}, {true, 3}, {false, 40}}) {
       const double covariance = mean_square(d);
-      EXPECT_EQ(bits(detail::statistical_inefficiency(GetParam(), d, {}, covariance, rule)),
+      EXPECT_EQ(bits(statistical_inefficiency(GetParam(), d, {}, covariance, rule)),
                 bits(inefficiency_by_definition(d, covariance, rule)))
           << "n " << d.size() << " fast " << rule.fast << " mintime " << rule.mintime;
       // The cross form of a series with itself is 2·S again, added as S + S.
-      EXPECT_EQ(bits(detail::statistical_inefficiency(GetParam(), d, d, covariance, rule)),
+      EXPECT_EQ(bits(statistical_inefficiency(GetParam(), d, d, covariance, rule)),
                 bits(inefficiency_by_definition(d, covariance, rule)));
     }
   }
@@ -118,19 +120,23 @@ TEST_P(lag_windows_form, statistical_inefficiency_is_the_definitions_bits) {
 TEST_P(lag_windows_form, every_form_gives_the_plain_forms_bits) {
   const auto series = table();
   std::vector<std::span<const double>> several(series.begin(), series.end());
-  const auto plain = detail::statistical_inefficiency_multiple(kernel::plain, several, 1.3, 900, false, true);
-  const auto got = detail::statistical_inefficiency_multiple(GetParam(), several, 1.3, 900, false, true);
+  const auto plain =
+      statistical_inefficiency_multiple(vector_form::plain, several, 1.3, 900, false, true);
+  const auto got = statistical_inefficiency_multiple(GetParam(), several, 1.3, 900, false, true);
   EXPECT_EQ(bits(got.g), bits(plain.g));
   ASSERT_EQ(got.correlation.size(), plain.correlation.size());
   for (std::size_t i = 0; i < got.correlation.size(); ++i)
-    EXPECT_EQ(bits(got.correlation[i].value), bits(plain.correlation[i].value)) << "lag " << got.correlation[i].lag;
+    EXPECT_EQ(bits(got.correlation[i].value), bits(plain.correlation[i].value))
+        << "lag " << got.correlation[i].lag;
   for (const auto& d : series) {
-    EXPECT_EQ(detail::adjusted_inefficiency_terms(GetParam(), d, 3), detail::adjusted_inefficiency_terms(kernel::plain, d, 3));
-    EXPECT_EQ(detail::lag_sums_to_end(GetParam(), d), detail::lag_sums_to_end(kernel::plain, d));
+    EXPECT_EQ(adjusted_inefficiency_terms(GetParam(), d, 3),
+              adjusted_inefficiency_terms(vector_form::plain, d, 3));
+    EXPECT_EQ(lag_sums_to_end(GetParam(), d), lag_sums_to_end(vector_form::plain, d));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(forms, lag_windows_form, testing::ValuesIn(supported_kernels()), form_name);
+INSTANTIATE_TEST_SUITE_P(forms, lag_windows_form, testing::ValuesIn(supported_vector_forms()),
+                         form_name);
 
 // Each tail's g from the shared sums against a restart on its own
 // deviations: the same to rounding, the sums being grouped otherwise.
@@ -138,19 +144,20 @@ TEST(equilibration_inefficiencies, every_tail_is_a_restart_to_rounding) {
   std::vector<double> x = quorv_test::ar1(7, 600, 0.9);
   for (std::size_t j = 0; j < 100; ++j) x[j] += 0.3 * static_cast<double>(100 - j);
   for (const bool fast : {false, true}) {
-    const detail::inefficiency_rule rule{fast, 3};
-    const std::vector<double> g = detail::equilibration_inefficiencies(x, 3, 600, rule);
+    const inefficiency_rule rule{fast, 3};
+    const std::vector<double> g = equilibration_inefficiencies(x, 3, 600, rule);
     ASSERT_EQ(g.size(), 200U);
     for (std::size_t i = 0; i < g.size(); ++i) {
-      const std::vector<double> d = deviations({x.begin() + static_cast<std::ptrdiff_t>(3 * i), x.end()});
+      const std::vector<double> d =
+          deviations({x.begin() + static_cast<std::ptrdiff_t>(3 * i), x.end()});
       const double restart = inefficiency_by_definition(d, mean_square(d), rule);
       EXPECT_NEAR(g[i], restart, 1e-12 * restart) << "start " << 3 * i << " fast " << fast;
     }
   }
   // A constant tail is the caller's: only the starts before it are summed.
-  EXPECT_EQ(detail::equilibration_inefficiencies(x, 1, 250, {true, 3}).size(), 250U);
-  EXPECT_TRUE(detail::equilibration_inefficiencies(x, 1, 0, {true, 3}).empty());
+  EXPECT_EQ(equilibration_inefficiencies(x, 1, 250, {true, 3}).size(), 250U);
+  EXPECT_TRUE(equilibration_inefficiencies(x, 1, 0, {true, 3}).empty());
 }
 
 }  // namespace
-}  // namespace quorv
+}  // namespace quorv::detail

@@ -5,25 +5,43 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "front/samples.h"
 #include "tests/double_bits.h"
 
-namespace quorv {
+namespace quorv::detail {
 namespace {
 
 std::vector<std::string> lines_of(const std::string& bytes) {
-  use_memory_input(bytes);
+  input_reader input(bytes);
   std::vector<std::string> lines;
   std::string_view line;
-  while (next_input_line(line)) {
+  while (input.next_line(line)) {
     EXPECT_EQ(line.data()[line.size()], '\0');
     lines.emplace_back(line);
   }
-  EXPECT_FALSE(next_input_line(line)) << "the end of input is sticky";
-  use_stdin_input();
+  EXPECT_FALSE(input.next_line(line)) << "the end of input is sticky";
   return lines;
+}
+
+// read_samples over the lines, newline-terminated, against the C library's
+// scan of each line on its own, bit for bit.
+void expect_records_of_lines(const scan_format& format, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\n";
+  input_reader input(bytes);
+  const sample_columns columns = read_samples(input, format);
+  ASSERT_EQ(columns.count, static_cast<int>(lines.size()));
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    double a = 0, b = 0;
+    scan_record_plain(format, lines[k].c_str(), a, b);
+    ASSERT_EQ(bits(columns.first[k]), bits(a)) << format.text << " line " << k + 1;
+    if (format.columns == 2) {
+      ASSERT_EQ(bits(columns.second[k]), bits(b)) << format.text << " line " << k + 1;
+    }
+  }
 }
 
 using lines = std::vector<std::string>;
@@ -82,21 +100,8 @@ TEST(reader, long_lines_scan_as_the_whole_line) {
   }
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\n";
-  for (const scan_format& format : {one_number, two_numbers}) {
-    std::vector<double> first = new_column(), second = new_column();
-    use_memory_input(bytes);
-    const int n = read_samples(format, first.data(), second.data(), [](int) {});
-    use_stdin_input();
-    ASSERT_EQ(n, static_cast<int>(lines.size()));
-    for (int k = 1; k <= n; ++k) {
-      double a = 0, b = 0;
-      scan_record_plain(format, lines[k - 1].c_str(), a, b);
-      EXPECT_EQ(bits(first[k]), bits(a)) << format.text << " line " << k;
-      if (format.columns == 2) {
-        EXPECT_EQ(bits(second[k]), bits(b)) << format.text << " line " << k;
-      }
-    }
-  }
+  for (const scan_format& format : {one_number, two_numbers})
+    expect_records_of_lines(format, lines);
 }
 
 TEST(reader, many_short_lines_across_block_edges) {
@@ -109,52 +114,60 @@ TEST(reader, many_short_lines_across_block_edges) {
   EXPECT_EQ(lines_of(bytes), expected);
 }
 
-int count_records(const std::string& bytes, std::vector<double>& x) {
-  use_memory_input(bytes);
-  int steps = 0;
-  const int n = read_samples(one_number, x.data(), nullptr, [&](int k) { EXPECT_EQ(k, ++steps); });
-  use_stdin_input();
-  return n;
+sample_columns records_of(const std::string& bytes) {
+  input_reader input(bytes);
+  return read_samples(input, one_number);
 }
 
 TEST(reader, records_fill_the_column_in_order) {
-  std::vector<double> x = new_column();
-  EXPECT_EQ(count_records("1.5 apples\n\n  -2e1", x), 3);
-  EXPECT_EQ(x[1], 1.5);
-  EXPECT_TRUE(std::isnan(x[2]));
-  EXPECT_EQ(x[3], -20);
+  const sample_columns x = records_of("1.5 apples\n\n  -2e1");
+  ASSERT_EQ(x.count, 3);
+  EXPECT_EQ(x.first[0], 1.5);
+  EXPECT_TRUE(std::isnan(x.first[1]));
+  EXPECT_EQ(x.first[2], -20);
 }
 
-TEST(reader, too_few_and_too_many_records_are_fatal) {
-  std::vector<double> x = new_column();
+// The check sees every record as it is stored, in order, the block's plain
+// lines and the lines split off alike; what it throws ends the reading.
+TEST(reader, the_check_sees_each_record_as_it_is_stored) {
+  const std::string bytes = "1 2\n3 x\n+5 6\n7 0\n9 9\n";
+  input_reader input(bytes);
+  std::vector<std::pair<double, double>> seen;
+  EXPECT_THROW(read_samples(input, two_numbers,
+                            [&](double value, double error) {
+                              seen.emplace_back(value, error);
+                              if (error == 0) throw data_error(msg_zero_error);
+                            }),
+               data_error);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], std::make_pair(1.0, 2.0));
+  EXPECT_TRUE(std::isnan(seen[1].second));
+  EXPECT_EQ(seen[2], std::make_pair(5.0, 6.0));
+  EXPECT_EQ(seen[3], std::make_pair(7.0, 0.0));
+}
+
+TEST(reader, too_few_records_are_a_data_error_and_too_many_fatal) {
   for (const std::string& input : {std::string(), std::string("1\n"), std::string("7")}) {
     try {
-      count_records(input, x);
+      records_of(input);
       ADD_FAILURE() << "no error for [" << input << "]";
-    } catch (const fatal_error& e) {
-      EXPECT_STREQ(e.message, msg_not_enough_data);
+    } catch (const data_error& e) {
+      EXPECT_STREQ(e.what(), msg_not_enough_data);
     }
   }
   std::string full;
   for (int i = 0; i < MAX_POINTS; ++i) full += "1\n";
-  EXPECT_EQ(count_records(full, x), MAX_POINTS);
+  EXPECT_EQ(records_of(full).count, MAX_POINTS);
   try {
-    count_records(full + "1", x);
+    records_of(full + "1");
     ADD_FAILURE() << "no error past the limit";
   } catch (const fatal_error& e) {
     EXPECT_STREQ(e.message, msg_too_many_points);
   }
 }
 
-}  // namespace
-}  // namespace quorv
-
-namespace quorv {
-namespace {
-
-// Lines of every kind, plain ones in the majority, so that the records read
-// straight from the block and those split off as lines alternate, also
-// across the edges of the blocks.
+// Lines of every kind, plain ones in the majority, so that the fast scan
+// and the C library's alternate, also across the edges of the blocks.
 std::vector<std::string> mixed_lines(unsigned seed, int count) {
   static const char* const odd_lines[] = {
       "", "  7", "1.5\r", "3 apples", "1e", "+2", "0x1p-3", "nan", "-inf", "1.5-2",
@@ -177,27 +190,9 @@ std::vector<std::string> mixed_lines(unsigned seed, int count) {
 }
 
 TEST(reader, records_equal_the_line_by_line_scan) {
-  for (const scan_format& format : {one_number, two_numbers}) {
-    for (unsigned seed = 1; seed <= 3; ++seed) {
-      const std::vector<std::string> lines = mixed_lines(seed, 60000);
-      std::string bytes;
-      for (const std::string& line : lines) bytes += line + "\n";
-      std::vector<double> first = new_column(), second = new_column();
-      use_memory_input(bytes);
-      const int n = read_samples(format, first.data(), second.data(), [](int) {});
-      use_stdin_input();
-      ASSERT_EQ(n, static_cast<int>(lines.size()));
-      for (int k = 1; k <= n; ++k) {
-        double a = 0, b = 0;
-        scan_record_plain(format, lines[k - 1].c_str(), a, b);
-        ASSERT_EQ(bits(first[k]), bits(a)) << format.text << " line " << k << " [" << lines[k - 1] << "]";
-        if (format.columns == 2) {
-          ASSERT_EQ(bits(second[k]), bits(b)) << format.text << " line " << k << " [" << lines[k - 1] << "]";
-        }
-      }
-    }
-  }
+  for (const scan_format& format : {one_number, two_numbers})
+    for (unsigned seed = 1; seed <= 3; ++seed) expect_records_of_lines(format, mixed_lines(seed, 60000));
 }
 
 }  // namespace
-}  // namespace quorv
+}  // namespace quorv::detail

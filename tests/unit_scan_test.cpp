@@ -12,7 +12,7 @@
 #include "front/number_scan.h"
 #include "tests/double_bits.h"
 
-namespace quorv {
+namespace quorv::detail {
 namespace {
 
 void expect_same_as_scan(const scan_format& format, const std::string& line) {
@@ -123,4 +123,4 @@ TEST(scan, text_after_a_nul_is_not_read) {
 }
 
 }  // namespace
-}  // namespace quorv
+}  // namespace quorv::detail

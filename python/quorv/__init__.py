@@ -12,10 +12,10 @@ DESCRIPTION
       (quorv -a and -s).
     - autocorrelation(values, max_lag=None): the normalised autocorrelation
       function of such a series, lag by lag (quorv -c).
-    - summarize_uneven_series(times, values): for (time, value) pairs at
-      uneven spacing, a lag-binned, smoothed autocorrelation function, the
-      effective number of independent points and the corrected error
-      (quorv -r).
+    - summarize_uneven_series(times, values, bin_width=None): for (time,
+      value) pairs at uneven spacing, a lag-binned, smoothed autocorrelation
+      function, the effective number of independent points and the
+      corrected error (quorv -r; quorv --bin-width=DT -r with a bin_width).
     - plain_histogram(values) and weighted_histogram(values, errors):
       forty-bin density histograms, plain or weighted by the inverse square
       of each value's error (quorv -i and -w).
@@ -58,7 +58,7 @@ DEFINITIONS
                  tau = (1 + rho)/(1 - rho).
     corrected_error
                  sqrt(tau)*sqrt(var/(n - 1)), as quorv -a prints it;
-                 corrected_error_short is sqrt(tau)*sqrt(var/n), as quorv -s
+                 corrected_error_divisor_n is sqrt(tau)*sqrt(var/n), as quorv -s
                  prints it.
     transient    the least-squares slope of the values against their
                  positions 1 ... n, in value per record:

@@ -33,7 +33,7 @@ def printed_summary(s, option):
             % tuple(c_format("%10.8g", v) for v in (s.correlation_time, s.corrected_error, s.transient))
         )
     return "%s  %s  %s\n" % tuple(
-        c_format("%10.8G", v) for v in (s.mean, s.corrected_error_short, s.transient)
+        c_format("%10.8G", v) for v in (s.mean, s.corrected_error_divisor_n, s.transient)
     )
 
 

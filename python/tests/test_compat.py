@@ -1,4 +1,4 @@
-# quorv.compat against the packages it stands in for, emcee and pymbar (Debian's python3-emcee and python3-pymbar), on a table of series.
+# quorv.compat against emcee and pymbar (Debian's python3-emcee, python3-pymbar) on a table of series.
 import logging
 import math
 import warnings
@@ -13,12 +13,16 @@ from quorv.compat import pymbar as q_pymbar
 
 @pytest.fixture(scope="module")
 def autocorr():
-    return pytest.importorskip("emcee.autocorr", reason="emcee is not installed (Debian package python3-emcee)")
+    return pytest.importorskip(
+        "emcee.autocorr", reason="emcee is not installed (Debian package python3-emcee)"
+    )
 
 
 @pytest.fixture(scope="module")
 def timeseries():
-    return pytest.importorskip("pymbar.timeseries", reason="pymbar is not installed (Debian package python3-pymbar)")
+    return pytest.importorskip(
+        "pymbar.timeseries", reason="pymbar is not installed (Debian package python3-pymbar)"
+    )
 
 
 def ar1(n, rho, seed, shape=()):
@@ -58,7 +62,9 @@ SERIES = {
 CHAINS = {
     "8 walkers": ar1(1500, 0.9, 11, (8,)),
     "5 walkers, 3 parameters": ar1(1200, 0.7, 12, (5, 3)),
-    "walkers of unequal correlation": np.stack([ar1(800, r, 13 + i) for i, r in enumerate((0, 0.5, 0.9, 0.97))], 1),
+    "walkers of unequal correlation": np.stack(
+        [ar1(800, r, 13 + i) for i, r in enumerate((0, 0.5, 0.9, 0.97))], 1
+    ),
     "short chain of walkers": ar1(60, 0.95, 17, (4, 2)),
     "one constant walker": np.column_stack([ar1(300, 0.5, 18), np.full(300, 1.0)]),
 }
@@ -100,17 +106,21 @@ def emcee_windows(autocorr, x, c):
 @pytest.mark.parametrize("c", [5, 2.5])
 def test_integrated_time_gives_emcees_estimate_in_emcees_window(autocorr, name, c):
     x = SERIES.get(name, CHAINS.get(name))
-    ours, theirs = outcome(q_emcee.integrated_time, x, c=c, quiet=True), outcome(autocorr.integrated_time, x, c=c, quiet=True)
+    ours, theirs = outcome(q_emcee.integrated_time, x, c=c, quiet=True), outcome(
+        autocorr.integrated_time, x, c=c, quiet=True
+    )
     assert (ours[1], ours[2]) == (theirs[1], theirs[2])
     assert_close(ours[0], theirs[0], rtol=1e-8)
     with np.errstate(invalid="ignore"):
         assert list(q_emcee._estimates(q_emcee._as_chain(x), c)[1]) == emcee_windows(autocorr, x, c)
 
 
-@pytest.mark.parametrize("name", ["white noise", "ar1 0.9", "five values", "random walk", "float32", "integers"])
+@pytest.mark.parametrize(
+    "name", ["white noise", "ar1 0.9", "five values", "random walk", "float32", "integers"]
+)
 def test_function_1d_is_emcees_function(autocorr, name):
     ours, theirs = q_emcee.function_1d(SERIES[name]), autocorr.function_1d(SERIES[name])
-    # emcee's FFT errs by about 1e-16 of rho(0) = 1 at every lag, so near 0 it is the absolute error that is small.
+    # emcee's FFT errs by about 1e-16 of rho(0) = 1 at every lag: near 0, the absolute error is small.
     np.testing.assert_allclose(ours, theirs, rtol=0, atol=1e-10)
 
 
@@ -123,7 +133,12 @@ def test_auto_window_is_emcees(autocorr):
 
 @pytest.mark.parametrize(
     "x, tol",
-    [(SERIES["ar1 0.9"][:200], 50), (CHAINS["short chain of walkers"], 10), (SERIES["ar1 0.99"], 50), (SERIES["ar1 0.9"], 1000)],
+    [
+        (SERIES["ar1 0.9"][:200], 50),
+        (CHAINS["short chain of walkers"], 10),
+        (SERIES["ar1 0.99"], 50),
+        (SERIES["ar1 0.9"], 1000),
+    ],
 )
 def test_a_short_chain_raises_autocorrerror_or_logs_emcees_warning(autocorr, caplog, x, tol):
     with pytest.raises(autocorr.AutocorrError) as theirs:
@@ -141,10 +156,19 @@ def test_a_short_chain_raises_autocorrerror_or_logs_emcees_warning(autocorr, cap
 
 
 @pytest.mark.parametrize(
-    "x", [np.zeros((2, 2, 2, 2)), np.zeros((10, 0)), np.zeros((10, 2, 0)), np.array([4.0]), [1.0, 2.0, 3.0, 4.0, 1.0, 2.0] * 5]
+    "x",
+    [
+        np.zeros((2, 2, 2, 2)),
+        np.zeros((10, 0)),
+        np.zeros((10, 2, 0)),
+        np.array([4.0]),
+        [1.0, 2.0, 3.0, 4.0, 1.0, 2.0] * 5,
+    ],
 )
 def test_integrated_time_fails_and_warns_as_emcee_does(autocorr, x):
-    ours, theirs = outcome(q_emcee.integrated_time, x, quiet=True), outcome(autocorr.integrated_time, x, quiet=True)
+    ours, theirs = outcome(q_emcee.integrated_time, x, quiet=True), outcome(
+        autocorr.integrated_time, x, quiet=True
+    )
     assert ours[1:] == theirs[1:]
     if ours[1] is None:
         assert_close(ours[0], theirs[0], rtol=1e-8)
@@ -189,7 +213,11 @@ def test_the_cross_inefficiency_of_two_series_is_pymbars(timeseries, fast):
     for b in [a + 0.5 * ar1(2000, 0.5, 21), -a + ar1(2000, 0.0, 22), a.copy(), ar1(2000, 0.9, 23)]:
         ours = q_pymbar.statistical_inefficiency(a, b, fast=fast)
         assert_close(ours, timeseries.statisticalInefficiency(a, b, fast=fast), rtol=1e-10)
-        assert_close(q_pymbar.statistical_inefficiency(b, a, fast=fast), timeseries.statisticalInefficiency(b, a, fast=fast), rtol=1e-10)
+        assert_close(
+            q_pymbar.statistical_inefficiency(b, a, fast=fast),
+            timeseries.statisticalInefficiency(b, a, fast=fast),
+            rtol=1e-10,
+        )
 
 
 def test_statistical_inefficiency_raises_pymbars_parametererror(timeseries):
@@ -213,10 +241,18 @@ def fft_inefficiency(x, mintime=3):
     return max(1.0, 1.0 + (2.0 * C * (1.0 - t / n))[1:end].sum())
 
 
-@pytest.mark.parametrize("name", ["white noise", "ar1 0.9", "ar1 0.99", "periodic", "five values", "random walk"])
+@pytest.mark.parametrize(
+    "name", ["white noise", "ar1 0.9", "ar1 0.99", "periodic", "five values", "random walk"]
+)
 def test_the_fft_inefficiency_is_pymbars_definition(name):
-    assert_close(q_pymbar.statistical_inefficiency(SERIES[name], fft=True), fft_inefficiency(SERIES[name]), rtol=1e-8)
-    assert q_pymbar.statistical_inefficiency(np.full(30, 2.0), fft=True) == 1.0  # C is not a number: max(1, nan)
+    assert_close(
+        q_pymbar.statistical_inefficiency(SERIES[name], fft=True),
+        fft_inefficiency(SERIES[name]),
+        rtol=1e-8,
+    )
+    assert (
+        q_pymbar.statistical_inefficiency(np.full(30, 2.0), fft=True) == 1.0
+    )  # C is not a number: max(1, nan)
 
 
 MULTIPLE = {
@@ -231,12 +267,18 @@ MULTIPLE = {
 @pytest.mark.parametrize("name", MULTIPLE)
 @pytest.mark.parametrize("fast", [False, True])
 def test_statistical_inefficiency_multiple_is_pymbars(timeseries, name, fast):
-    ours_g, ours_ct = q_pymbar.statistical_inefficiency_multiple(MULTIPLE[name], fast=fast, return_correlation_function=True)
-    theirs_g, theirs_ct = timeseries.statisticalInefficiencyMultiple(MULTIPLE[name], fast=fast, return_correlation_function=True)
+    ours_g, ours_ct = q_pymbar.statistical_inefficiency_multiple(
+        MULTIPLE[name], fast=fast, return_correlation_function=True
+    )
+    theirs_g, theirs_ct = timeseries.statisticalInefficiencyMultiple(
+        MULTIPLE[name], fast=fast, return_correlation_function=True
+    )
     assert_close(ours_g, theirs_g, rtol=1e-10)
     assert [t for t, _ in ours_ct] == [t for t, _ in theirs_ct]
     assert_close([C for _, C in ours_ct], [C for _, C in theirs_ct], rtol=1e-9)
-    assert_close(q_pymbar.statistical_inefficiency_multiple(MULTIPLE[name], fast=fast), theirs_g, rtol=1e-10)
+    assert_close(
+        q_pymbar.statistical_inefficiency_multiple(MULTIPLE[name], fast=fast), theirs_g, rtol=1e-10
+    )
 
 
 def test_a_constant_process_gives_pymbars_nan_and_warning(timeseries):
@@ -246,8 +288,21 @@ def test_a_constant_process_gives_pymbars_nan_and_warning(timeseries):
 
 
 EQUILIBRATION = {
-    **{name: SERIES[name] for name in ["white noise", "ar1 0.5", "five values", "random walk", "periodic", "not a number",
-                                       "constant of exact mean", "constant of inexact mean", "float32", "integers"]},
+    **{
+        name: SERIES[name]
+        for name in [
+            "white noise",
+            "ar1 0.5",
+            "five values",
+            "random walk",
+            "periodic",
+            "not a number",
+            "constant of exact mean",
+            "constant of inexact mean",
+            "float32",
+            "integers",
+        ]
+    },
     "transient": SERIES["transient"][:800],
     "far transient": with_transient(600, 0.9, 40, 100, 500.0),
     "late transient": with_transient(400, 0.5, 41, 250, 3.0),
@@ -272,7 +327,9 @@ def test_detect_equilibration_is_pymbars(timeseries, name, fast, nskip):
     np.testing.assert_array_equal([g, neff], theirs[0][1:])  # float32: the same values
 
 
-@pytest.mark.parametrize("name", ["transient", "far transient", "late transient", "constant tail", "integers", "random walk"])
+@pytest.mark.parametrize(
+    "name", ["transient", "far transient", "late transient", "constant tail", "integers", "random walk"]
+)
 @pytest.mark.parametrize("fast", [True, False])
 def test_every_start_shares_its_sums_and_gets_a_restarts_inefficiency(timeseries, name, fast):
     x = EQUILIBRATION[name]
@@ -284,8 +341,15 @@ def test_every_start_shares_its_sums_and_gets_a_restarts_inefficiency(timeseries
 
 
 def test_detect_equilibration_fails_as_pymbar_does(timeseries):
-    for args in [(np.zeros(0),), (np.arange(10.0), True, 0), (np.arange(10.0), True, 1.5), (np.arange(10.0), True, -2)]:
-        ours, theirs = outcome(q_pymbar.detect_equilibration, *args), outcome(timeseries.detectEquilibration, *args)
+    for args in [
+        (np.zeros(0),),
+        (np.arange(10.0), True, 0),
+        (np.arange(10.0), True, 1.5),
+        (np.arange(10.0), True, -2),
+    ]:
+        ours, theirs = outcome(q_pymbar.detect_equilibration, *args), outcome(
+            timeseries.detectEquilibration, *args
+        )
         assert ours[1:] == theirs[1:]
         assert ours[0] == theirs[0]
 
@@ -301,7 +365,17 @@ def test_the_mean_of_a_constant_tail_is_numpys(dtype):
 
 @pytest.mark.parametrize(
     "g, conservative",
-    [(None, False), (None, True), (2.5, False), (2.5, True), (np.float32(2.3), False), (1.0, False), (7.9, True), (0.5, False), (0, False)],
+    [
+        (None, False),
+        (None, True),
+        (2.5, False),
+        (2.5, True),
+        (np.float32(2.3), False),
+        (1.0, False),
+        (7.9, True),
+        (0.5, False),
+        (0, False),
+    ],
 )
 def test_subsample_correlated_data_takes_pymbars_indices(timeseries, g, conservative):
     x = SERIES["ar1 0.5"][:300]
@@ -319,9 +393,14 @@ def test_the_pymbar_3_names_are_the_same_functions():
 
 
 def test_what_pymbar_gets_wrong_is_a_clear_error_here():
-    assert q_pymbar.detect_equilibration(list(SERIES["ar1 0.5"][:50])) == q_pymbar.detect_equilibration(SERIES["ar1 0.5"][:50])
+    assert q_pymbar.detect_equilibration(list(SERIES["ar1 0.5"][:50])) == q_pymbar.detect_equilibration(
+        SERIES["ar1 0.5"][:50]
+    )
     assert q_pymbar.statistical_inefficiency_multiple([[1.0, 2.0, 3.0], [3.0, 2.0, 1.0, 5.0]]) >= 1
-    for call in [lambda: q_pymbar.statistical_inefficiency_multiple([]), lambda: q_pymbar.statistical_inefficiency(np.zeros((3, 3)))]:
+    for call in [
+        lambda: q_pymbar.statistical_inefficiency_multiple([]),
+        lambda: q_pymbar.statistical_inefficiency(np.zeros((3, 3))),
+    ]:
         with pytest.raises(ValueError):
             call()
     for bad in [None, "text", np.array([1j, 2, 3])]:

@@ -26,12 +26,12 @@ ANALYSES = {
     "summarize_series": (
         lambda a, b: quorv.summarize_series(a),
         lambda r: [r.count, r.mean, r.variance, r.plain_error, r.correlation_time,
-                   r.corrected_error, r.corrected_error_short, r.transient, r.positive_run],
+                   r.corrected_error, r.corrected_error_divisor_n, r.transient, r.positive_run],
     ),
     "autocorrelation": (lambda a, b: quorv.autocorrelation(a), lambda r: r),
     "summarize_uneven_series": (
         lambda a, b: quorv.summarize_uneven_series(b, a),
-        lambda r: [r.count, r.mean, r.variance, r.bin_count, r.bin_width, *r.bin_centres,
+        lambda r: [r.count, r.mean, r.variance, r.lag_bin_count, r.lag_bin_width, *r.bin_centres,
                    *r.smoothed, r.cutoff, r.effective_points, r.corrected_error, r.transient],
     ),
     "plain_histogram": (lambda a, b: quorv.plain_histogram(a), lambda r: [*r.centres, *r.densities]),
@@ -114,14 +114,14 @@ def test_the_documented_series_of_six_values():
     assert (s.count, s.mean, s.variance, s.transient, s.positive_run) == (6, 3.5, 3.5, 1.0, 2)
     assert s.correlation_time == pytest.approx(631 / 175, rel=1e-15)
     assert s.corrected_error == pytest.approx(math.sqrt(631 / 250), rel=1e-15)
-    assert s.corrected_error_short == pytest.approx(math.sqrt(631 / 300), rel=1e-15)
+    assert s.corrected_error_divisor_n == pytest.approx(math.sqrt(631 / 300), rel=1e-15)
     assert quorv.autocorrelation(np.arange(1.0, 7.0)) == pytest.approx([1, 24 / 25, 12 / 35], rel=1e-15)
     assert list(quorv.autocorrelation(np.arange(1.0, 7.0), max_lag=0)) == [1.0]
 
 
 def test_the_documented_uneven_series():
     u = quorv.summarize_uneven_series(np.arange(1.0, 7.0), np.arange(1.0, 7.0))
-    assert (u.count, u.bin_count, u.cutoff) == (6, 2, 1)
+    assert (u.count, u.lag_bin_count, u.cutoff) == (6, 2, 1)
     assert list(u.bin_centres) == pytest.approx([1 / 3])
     assert list(u.smoothed) == pytest.approx([6 / 7])
     assert u.effective_points == pytest.approx(287 / 102)
@@ -238,7 +238,7 @@ def test_results_are_read_only_and_tables_are_numpy_arrays():
     h = quorv.plain_histogram(series())
     for table in (u.bin_centres, u.smoothed, h.centres, h.densities, quorv.autocorrelation(series())):
         assert isinstance(table, np.ndarray) and table.dtype == np.float64 and table.ndim == 1
-    assert len(u.bin_centres) == len(u.smoothed) == max(u.bin_count - 1, 0)
+    assert len(u.bin_centres) == len(u.smoothed) == max(u.lag_bin_count - 1, 0)
     assert len(h.centres) == len(h.densities) == 40
 
 
