@@ -133,19 +133,17 @@ def main():
         difference = agreement(peer_result, our_result)
         shown = f"{difference:.1e} relative" if isinstance(difference, float) else difference
         ratio = peer_time / our_time
-        print(
-            f"| {name} | {1e3 * peer_time:.2f} | {1e3 * our_time:.3f} | {ratio:.1f} | {shown} |",
-            flush=True,
-        )
+        ratio = f"{ratio:.1f}" if ratio >= 1 else f"{ratio:.2f}"
+        times = f"{1e3 * peer_time:.2f} | {1e3 * our_time:.3f}"
+        print(f"| {name} | {times} | {ratio} | {shown} |", flush=True)
 
     print("\n| call, quorv.compat alone | [ms] | t0 |")
     print("|---|---:|---:|")
     x = with_transient(10**5, 5)
     for fast in (True, False):
         result = q_pymbar.detect_equilibration(x, fast=fast)
-        seconds = statistics.median(
-            call_times(lambda: q_pymbar.detect_equilibration(x, fast=fast), rounds)
-        )
+        call = lambda: q_pymbar.detect_equilibration(x, fast=fast)  # noqa: E731
+        seconds = statistics.median(call_times(call, rounds))
         name = f"detect_equilibration, N = 1e+05, nskip = 1, fast = {fast}"
         print(f"| {name} | {1e3 * seconds:.1f} | {result[0]} |")
 
