@@ -15,6 +15,7 @@
 #include "series/autocorrelation.h"
 #include "series/even_series.h"
 #include "series/uneven_series.h"
+#include "tests/oracles.h"
 #include "tests/pair_definitions.h"
 
 namespace {
@@ -85,12 +86,10 @@ void check_lag_sums(byte_source& in) {
     quorv::detail::lag_sums(form, d.data(), n, 1, m, sums.data());
     same_sums(sums.data(), plain.data(), plain.size());
     const std::vector<double> c = quorv::detail::autocorrelation_function(form, d, var, m);
-    double tau = 1;
-    std::size_t j = 1;
-    for (; j < c.size() && c[j] > 0; ++j) tau += 2 * c[j];
+    const quorv_test::correlation_by_definition expected = quorv_test::correlation_time_of_table(c);
     const quorv::detail::correlation_run run = quorv::detail::correlation_time(form, d, var);
-    same_sums(&run.tau, &tau, 1);
-    if (run.length != static_cast<std::int64_t>(j) - 1) std::abort();
+    same_sums(&run.tau, &expected.tau, 1);
+    if (run.length != expected.run) std::abort();
   }
 }
 

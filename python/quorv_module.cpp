@@ -5,14 +5,13 @@
 
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <quorv/quorv.hpp>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "arrays.h"
 #include "bind_compat.h"
 
 namespace py = pybind11;
@@ -20,27 +19,9 @@ using namespace pybind11::literals;
 
 namespace {
 
-// Any float64-convertible array-like; a C-contiguous float64 array is passed
-// through as it is, anything else is copied once into one.
-using input_array = py::array_t<double, py::array::c_style | py::array::forcecast>;
-
-// The values of a one-dimensional input; `name` is the argument's name in the message.
-std::span<const double> values_of(const input_array& array, const char* name) {
-  if (array.ndim() != 1)
-    throw py::value_error(std::string(name) + " must be a one-dimensional array, not " +
-                          std::to_string(array.ndim()) + "-dimensional");
-  return {array.data(), static_cast<std::size_t>(array.shape(0))};
-}
-
-// A numpy array that owns the vector's storage: the table is not copied.
-py::array_t<double> owned_array(std::vector<double>&& table) {
-  auto owner = std::make_unique<std::vector<double>>(std::move(table));
-  const auto size = static_cast<py::ssize_t>(owner->size());
-  const double* data = owner->data();
-  py::capsule release(owner.get(), [](void* p) { delete static_cast<std::vector<double>*>(p); });
-  static_cast<void>(owner.release());  // the capsule frees it from here on
-  return py::array_t<double>(size, data, release);
-}
+using quorv::detail::optional_integer_of;
+using quorv::detail::read_only_array;
+using quorv::detail::real_values_of;
 
 // The result of an uneven-series analysis, its tables as numpy arrays.
 struct uneven_result {
@@ -56,13 +37,14 @@ struct histogram_result {
 };
 
 uneven_result uneven_result_of(quorv::uneven_summary&& summary) {
-  py::array_t<double> centres = owned_array(std::move(summary.bin_centres));
-  py::array_t<double> smoothed = owned_array(std::move(summary.smoothed));
+  py::array_t<double> centres = read_only_array(std::move(summary.bin_centres));
+  py::array_t<double> smoothed = read_only_array(std::move(summary.smoothed));
   return {std::move(summary), std::move(centres), std::move(smoothed)};
 }
 
 histogram_result histogram_result_of(quorv::density_histogram&& histogram) {
-  return {owned_array(std::move(histogram.centres)), owned_array(std::move(histogram.densities))};
+  return {read_only_array(std::move(histogram.centres)),
+          read_only_array(std::move(histogram.densities))};
 }
 
 // type(field=value, ...): scalars as Python writes them, tables in numpy's
@@ -91,15 +73,17 @@ auto without_lock(Analysis analysis) {
   return analysis();
 }
 
-quorv::series_summary summarize_series(const input_array& values) {
-  const std::span<const double> x = values_of(values, "values");
-  return without_lock([&] { return quorv::summarize_series(x); });
+quorv::series_summary summarize_series(const py::object& values) {
+  const auto x = real_values_of(values, "values");
+  return without_lock([&] { return quorv::summarize_series(x.values); });
 }
 
-py::array_t<double> autocorrelation(const input_array& values, std::optional<std::int64_t> max_lag) {
-  const std::span<const double> x = values_of(values, "values");
-  return owned_array(without_lock(
-      [&] { return max_lag ? quorv::autocorrelation(x, *max_lag) : quorv::autocorrelation(x); }));
+py::array_t<double> autocorrelation(const py::object& values, const py::object& max_lag) {
+  const auto x = real_values_of(values, "values");
+  const std::optional<std::int64_t> last = optional_integer_of(max_lag, "max_lag");
+  return read_only_array(without_lock([&] {
+    return last ? quorv::autocorrelation(x.values, *last) : quorv::autocorrelation(x.values);
+  }));
 }
 
 // bin_width: None, or a real number (a Python or numpy int or float); a
@@ -113,24 +97,25 @@ std::optional<double> bin_width_of(const py::object& width) {
   return py::float_(width).cast<double>();
 }
 
-uneven_result summarize_uneven_series(const input_array& times, const input_array& values,
+uneven_result summarize_uneven_series(const py::object& times, const py::object& values,
                                       const py::object& bin_width) {
-  const std::span<const double> t = values_of(times, "times");
-  const std::span<const double> y = values_of(values, "values");
+  const auto t = real_values_of(times, "times");
+  const auto y = real_values_of(values, "values");
   const std::optional<double> width = bin_width_of(bin_width);
   return uneven_result_of(
-      without_lock([&] { return quorv::summarize_uneven_series(t, y, width); }));
+      without_lock([&] { return quorv::summarize_uneven_series(t.values, y.values, width); }));
 }
 
-histogram_result plain_histogram(const input_array& values) {
-  const std::span<const double> v = values_of(values, "values");
-  return histogram_result_of(without_lock([&] { return quorv::plain_histogram(v); }));
+histogram_result plain_histogram(const py::object& values) {
+  const auto v = real_values_of(values, "values");
+  return histogram_result_of(without_lock([&] { return quorv::plain_histogram(v.values); }));
 }
 
-histogram_result weighted_histogram(const input_array& values, const input_array& errors) {
-  const std::span<const double> v = values_of(values, "values");
-  const std::span<const double> e = values_of(errors, "errors");
-  return histogram_result_of(without_lock([&] { return quorv::weighted_histogram(v, e); }));
+histogram_result weighted_histogram(const py::object& values, const py::object& errors) {
+  const auto v = real_values_of(values, "values");
+  const auto e = real_values_of(errors, "errors");
+  return histogram_result_of(
+      without_lock([&] { return quorv::weighted_histogram(v.values, e.values); }));
 }
 
 // The library's reports become ValueError with the same text. (pybind11
@@ -290,10 +275,10 @@ bin_width: None (the default) for lag bins 2/3 of the smallest spacing wide,
 K = (t(n) - t(1))/(2*dtmin) of them; or a positive finite width dt, as
 quorv --bin-width=DT -r: K is then the number of bins that fit in a third
 of the span. K is at most 1000 either way.
-Returns an uneven_summary: count, mean, variance, lag_bin_count (K), lag_bin_width
-(dt), bin_centres and smoothed (the table of quorv -r, as numpy arrays),
-cutoff (J), effective_points (Neff), corrected_error, transient and
-resolved.
+Returns an uneven_summary: count, mean, variance, lag_bin_count (K),
+lag_bin_width (dt), bin_centres and smoothed (the table of quorv -r, as
+read-only numpy arrays), cutoff (J), effective_points (Neff),
+corrected_error, transient and resolved.
 
 Every pair i < j closer than K*dt adds (y(i)-mean)*(y(j)-mean)/var to its
 lag bin floor((t(j) - t(i))/dt); the binned sums and counts are smoothed
@@ -348,9 +333,11 @@ the lengths differ.)");
 
 }  // namespace
 
+// Each group of analyses registers its result types and functions with one
+// line here; python/arrays.h converts their arguments and tables.
 PYBIND11_MODULE(_quorv, m) {
   m.doc() = "The compiled analyses of quorv; import quorv to use them.";
-  m.attr("__version__") = QUORV_VERSION;
+  m.attr("__version__") = QUORV_VERSION;  // the project's version (python/CMakeLists.txt)
   py::register_exception_translator(&translate_data_error);
   bind_series_summary(m);
   bind_uneven_summary(m);

@@ -1,6 +1,7 @@
 # Installs the build, stripped, into a fresh prefix and runs the installed program.
 # Run as: cmake -DBUILD_DIR=<build> -DPREFIX=<tmp> -DSOURCE_DIR=<source> [-DEMULATOR=<cmd>]
 #   -DLIBDIR=<library directory> -DCONFIG=<lower-case build type> -DSHARED=<ON|OFF>
+#   -DVERSION=<project version> -DVERSION_MAJOR=<its major number>
 #   -P install_check.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --strip
@@ -15,13 +16,15 @@ endif()
 file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
 if(SHARED)
-  set(library ${LIBDIR}/libquorv.so ${LIBDIR}/libquorv.so.1 ${LIBDIR}/libquorv.so.1.4)
+  set(library ${LIBDIR}/libquorv.so ${LIBDIR}/libquorv.so.${VERSION_MAJOR}
+    ${LIBDIR}/libquorv.so.${VERSION})
 else()
   set(library ${LIBDIR}/libquorv.a)
 endif()
 set(expected
   bin/quorv
   include/quorv/quorv.hpp
+  include/quorv/version.hpp
   ${library}
   ${LIBDIR}/cmake/quorv/quorvConfig.cmake
   ${LIBDIR}/cmake/quorv/quorvConfigVersion.cmake

@@ -21,6 +21,8 @@
 
 #include "tests/ar1_series.h"
 #include "tests/cli_runner.h"
+#include "tests/oracles.h"
+#include "tests/output_formats.h"
 
 namespace quorv_test {
 namespace {
@@ -57,38 +59,37 @@ std::string format(const char* format, Args... args) {
 // The program's output, from the library's fields.
 std::string long_average(const columns& in) {
   const quorv::series_summary s = quorv::summarize_series(in.first);
-  return format("Average: %10.8g   variance: %10.8g   error: %10.8g\n", s.mean, s.variance,
-                s.plain_error) +
-         format("Korrelation time: %10.8g   corrected error: %10.8g   transient: %10.8g\n",
-                s.correlation_time, s.corrected_error, s.transient);
+  return format(output_format::long_average_first, s.mean, s.variance, s.plain_error) +
+         format(output_format::long_average_second, s.correlation_time, s.corrected_error,
+                s.transient);
 }
 
 std::string short_average(const columns& in) {
   const quorv::series_summary s = quorv::summarize_series(in.first);
-  return format("%10.8G  %10.8G  %10.8G\n", s.mean, s.corrected_error_divisor_n, s.transient);
+  return format(output_format::short_average, s.mean, s.corrected_error_divisor_n, s.transient);
 }
 
 std::string autocorrelation_table(const columns& in) {
   const std::vector<double> c = quorv::autocorrelation(in.first);
-  std::string text = "# Autocorrelation function: (i,c(i))\n";
-  for (std::size_t i = 0; i < c.size(); ++i) text += format("%4d %10lf\n", static_cast<int>(i), c[i]);
+  std::string text = output_format::autocorrelation_heading;
+  for (std::size_t i = 0; i < c.size(); ++i)
+    text += format(output_format::autocorrelation_row, static_cast<int>(i), c[i]);
   return text;
 }
 
 std::string uneven(const columns& in, std::optional<double> bin_width) {
   const quorv::uneven_summary s = quorv::summarize_uneven_series(in.first, in.second, bin_width);
-  std::string text = format("%10lf %10lf\n", 0.0, 1.0);
+  std::string text = format(output_format::uneven_zero_lag, 0.0, 1.0);
   for (std::size_t b = 0; b < s.smoothed.size(); ++b)
-    text += format("%10lf %10lf \n", s.bin_centres[b], s.smoothed[b]);
-  return text + format("# N: %d, Neff: %lf, corrected error: %lf, transient: %lf\n",
-                       static_cast<int>(s.count), s.effective_points, s.corrected_error,
-                       s.transient);
+    text += format(output_format::uneven_row, s.bin_centres[b], s.smoothed[b]);
+  return text + format(output_format::uneven_summary, static_cast<int>(s.count),
+                       s.effective_points, s.corrected_error, s.transient);
 }
 
 std::string histogram_rows(const quorv::density_histogram& h) {
   std::string text;
   for (std::size_t b = 0; b < h.densities.size(); ++b)
-    text += format("%8.6lf   %8.6lf\n", h.centres[b], h.densities[b]);
+    text += format(output_format::histogram_row, h.centres[b], h.densities[b]);
   return text;
 }
 
@@ -267,15 +268,11 @@ TEST(library_autocorrelation, shorter_tables_and_the_positive_run_match_the_full
           << "lag " << i;
   }
   const quorv::series_summary s = quorv::summarize_series(x);
-  const auto run = static_cast<std::size_t>(s.positive_run);
-  ASSERT_LT(run + 1, full.size());
-  EXPECT_FALSE(full[run + 1] > 0);
-  double tau = 1;
-  for (std::size_t i = 1; i <= run; ++i) {
-    EXPECT_GT(full[i], 0) << "lag " << i;
-    tau += 2 * full[i];
-  }
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(tau), std::bit_cast<std::uint64_t>(s.correlation_time));
+  const correlation_by_definition expected = correlation_time_of_table(full);
+  ASSERT_LT(expected.run + 1, static_cast<std::int64_t>(full.size()));
+  EXPECT_EQ(s.positive_run, expected.run);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(s.correlation_time),
+            std::bit_cast<std::uint64_t>(expected.tau));
 }
 
 // One near-duplicate time in the example series: dtmin = 0.001 makes the
@@ -322,17 +319,9 @@ TEST(library_summary, has_no_record_limit) {
   }
   const double mean = sum / n;
   const double var = (squares - n * mean * mean) / (n - 1);
-  double tau = 1;
-  std::int64_t run = 0;
-  for (std::int64_t i = 1; i <= n / 3; ++i) {
-    double lag_sum = 0;
-    for (std::int64_t j = 0; j + i < n; ++j)
-      lag_sum += (x[static_cast<std::size_t>(j)] - mean) * (x[static_cast<std::size_t>(j + i)] - mean);
-    const double c = (lag_sum / ((n - i) * var) + 1.0 / n) / ((1 - 1.0 / n) * (1 - 1.0 / n));
-    if (!(c > 0)) break;
-    tau += 2 * c;
-    run = i;
-  }
+  // Lag by lag, only as far as the leading run goes.
+  const auto [tau, run] = correlation_time_by_definition(
+      [&](std::int64_t i) { return autocorrelation_by_definition(x, mean, var, i); }, n / 3);
   const quorv::series_summary s = quorv::summarize_series(x);
   EXPECT_EQ(s.count, n);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(s.mean), std::bit_cast<std::uint64_t>(mean));

@@ -13,7 +13,7 @@ set(public
   "quorv::summarize_series(${span})"
   "quorv::autocorrelation(${span})"
   "quorv::autocorrelation(${span}, long)"
-  "quorv::summarize_uneven_series(${span}, ${span})"
+  "quorv::summarize_uneven_series(${span}, ${span}, std::optional<double>)"
   "quorv::plain_histogram(${span})"
   "quorv::weighted_histogram(${span}, ${span})"
   "typeinfo for quorv::data_error"

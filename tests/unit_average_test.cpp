@@ -11,34 +11,11 @@
 
 #include "series/even_series.h"
 #include "tests/double_bits.h"
+#include "tests/oracles.h"
 #include "tests/vector_forms.h"
 
 namespace quorv::detail {
 namespace {
-
-// c(i) as defined, every lag summed in full, one product after another.
-std::vector<double> acf_by_definition(const std::vector<double>& x, double mean, double var,
-                                      std::int64_t m) {
-  const auto n = static_cast<std::int64_t>(x.size());
-  std::vector<double> c(static_cast<std::size_t>(m) + 1);
-  c[0] = 1;
-  for (std::int64_t i = 1; i <= m; ++i) {
-    double sum = 0;
-    for (std::int64_t j = 0; j + i < n; ++j)
-      sum += (x[static_cast<std::size_t>(j)] - mean) * (x[static_cast<std::size_t>(j + i)] - mean);
-    c[static_cast<std::size_t>(i)] =
-        (sum / ((n - i) * var) + 1.0 / n) / ((1 - 1.0 / n) * (1 - 1.0 / n));
-  }
-  return c;
-}
-
-// tau by definition: 1 + 2·c(j) for the leading run of positive c(j).
-correlation_run tau_by_definition(const std::vector<double>& c) {
-  double tau = 1;
-  std::size_t j = 1;
-  for (; j < c.size() && c[j] > 0; ++j) tau += 2 * c[j];
-  return {tau, static_cast<std::int64_t>(j) - 1};
-}
 
 struct analysed {
   std::vector<double> d;
@@ -79,11 +56,12 @@ TEST_P(even_series_form, correlation_time_equals_the_whole_table) {
     if (round % 17 == 16)
       for (int k = 0; k < n; ++k) x[static_cast<std::size_t>(k)] = k;
     const analysed a = analyse(x);
-    const std::vector<double> c = acf_by_definition(x, a.mean, a.var, n / 3);
-    const correlation_run expected = tau_by_definition(c);
+    const std::vector<double> c =
+        quorv_test::autocorrelation_table_by_definition(x, a.mean, a.var, n / 3);
+    const quorv_test::correlation_by_definition expected = quorv_test::correlation_time_of_table(c);
     const correlation_run run = correlation_time(GetParam(), a.d, a.var);
     ASSERT_EQ(bits(run.tau), bits(expected.tau)) << "round " << round << " n " << n;
-    ASSERT_EQ(run.length, expected.length) << "round " << round << " n " << n;
+    ASSERT_EQ(run.length, expected.run) << "round " << round << " n " << n;
   }
 }
 
@@ -94,7 +72,8 @@ TEST_P(even_series_form, autocorrelation_function_equals_its_definition) {
     const analysed a = analyse(x);
     for (const std::int64_t m : {std::int64_t{0}, std::int64_t{n / 3}, std::int64_t{n - 1}}) {
       const std::vector<double> c = autocorrelation_function(GetParam(), a.d, a.var, m);
-      const std::vector<double> expected = acf_by_definition(x, a.mean, a.var, m);
+      const std::vector<double> expected =
+          quorv_test::autocorrelation_table_by_definition(x, a.mean, a.var, m);
       ASSERT_EQ(c.size(), expected.size());
       for (std::size_t i = 0; i < c.size(); ++i)
         ASSERT_EQ(bits(c[i]), bits(expected[i])) << "n " << n << " m " << m << " lag " << i;

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "quorv/version.hpp"
+
 // What a shared libquorv exports; everything else in it stays hidden.
 #if defined(__GNUC__)
 #define QUORV_API __attribute__((visibility("default")))

@@ -22,10 +22,10 @@ DESCRIPTION
 
     Every figure is the direct evaluation of its formula in IEEE 754 double
     precision, in a fixed order, so the same values give the same bits on
-    every call. Inputs are any array-likes of numbers of one dimension; a
-    C-contiguous float64 array is read in place, anything else is converted
-    once. Results are small objects with named fields; their tables are
-    numpy arrays. The computations run without the interpreter lock, so
+    every call. Inputs are any array-likes of real numbers (floating point
+    or integer) of one dimension; a C-contiguous float64 array is read in
+    place, anything else is converted once. Results are small objects with
+    named, read-only fields; their tables are read-only numpy arrays. The computations run without the interpreter lock, so
     other threads go on meanwhile, and the functions may be called from
     several threads at once.
 
@@ -58,8 +58,8 @@ DEFINITIONS
                  tau = (1 + rho)/(1 - rho).
     corrected_error
                  sqrt(tau)*sqrt(var/(n - 1)), as quorv -a prints it;
-                 corrected_error_divisor_n is sqrt(tau)*sqrt(var/n), as quorv -s
-                 prints it.
+                 corrected_error_divisor_n is sqrt(tau)*sqrt(var/n), as
+                 quorv -s prints it.
     transient    the least-squares slope of the values against their
                  positions 1 ... n, in value per record:
                  (S3/n - (n+1)*0.5*mean) / ((n+0.5)*(n+1)/3 - 0.25*(n+1)^2),
@@ -74,8 +74,11 @@ ERRORS
     The reports of the quorv program become ValueError with the same text:
     "not enough data" (fewer than 2 values), "data not monotonous" (a time
     smaller than the one before it) and "error cannot be zero for
-    weighting!". An input of more than one dimension, inputs of different
-    lengths and a max_lag outside 0 ... n - 1 are ValueError too.
+    weighting!". An input of other than one dimension, inputs of different
+    lengths and a max_lag outside 0 ... n - 1 are ValueError too. None,
+    strings, bytes, booleans, complex numbers and other objects in place of
+    an array of real numbers are TypeError, as is a max_lag that is not an
+    integer or None.
     Arithmetic never raises: a zero variance, a Neff of 1 or less, or a
     value that is not a number gives nan or inf in the results.
 

@@ -1,4 +1,5 @@
 # Shared helpers of the module's tests: the quorv program, and the module's results printed as it prints them.
+import ast
 import math
 import os
 import re
@@ -13,6 +14,16 @@ import quorv
 EXAMPLES = Path(os.environ.get("QUORV_EXAMPLES", Path(__file__).parents[2] / "examples"))
 
 
+def read_output_formats(header):
+    """The program's output formats, as tests/output_formats.h states them for every test."""
+    found = re.findall(r'^inline constexpr char (\w+)\[\] = (".*");$', header.read_text(), re.M)
+    return {name: ast.literal_eval(literal) for name, literal in found}
+
+
+FORMAT = read_output_formats(Path(__file__).parents[2] / "tests" / "output_formats.h")
+CONVERSION = re.compile(r"%[-+ #0]*\d*(?:\.\d+)?l?[dfgG]")
+
+
 def c_format(conversion, x):
     """x as C's printf prints it with `conversion`: Python's %-formatting
     gives the same digits, but prints every NaN without its sign."""
@@ -24,42 +35,37 @@ def c_format(conversion, x):
     return text
 
 
+def printf(name, *values):
+    """The line of the program's format `name` with these values, as C's printf prints it."""
+    text = FORMAT[name]
+    conversions = CONVERSION.findall(text)
+    assert len(conversions) == len(values), (name, values)
+    pieces = CONVERSION.split(text)
+    return pieces[0] + "".join(c_format(c, v) + rest for c, v, rest in zip(conversions, values, pieces[1:]))
+
+
 def printed_summary(s, option):
     if option == "a":
-        return (
-            "Average: %s   variance: %s   error: %s\n"
-            % tuple(c_format("%10.8g", v) for v in (s.mean, s.variance, s.plain_error))
-            + "Korrelation time: %s   corrected error: %s   transient: %s\n"
-            % tuple(c_format("%10.8g", v) for v in (s.correlation_time, s.corrected_error, s.transient))
+        return printf("long_average_first", s.mean, s.variance, s.plain_error) + printf(
+            "long_average_second", s.correlation_time, s.corrected_error, s.transient
         )
-    return "%s  %s  %s\n" % tuple(
-        c_format("%10.8G", v) for v in (s.mean, s.corrected_error_divisor_n, s.transient)
-    )
+    return printf("short_average", s.mean, s.corrected_error_divisor_n, s.transient)
 
 
 def printed_autocorrelation(c):
-    rows = ["%s %s\n" % (c_format("%4d", i), c_format("%10lf", float(v))) for i, v in enumerate(c)]
-    return "# Autocorrelation function: (i,c(i))\n" + "".join(rows)
+    rows = [printf("autocorrelation_row", i, float(v)) for i, v in enumerate(c)]
+    return printf("autocorrelation_heading") + "".join(rows)
 
 
 def printed_uneven(u):
-    rows = ["%s %s\n" % (c_format("%10lf", 0.0), c_format("%10lf", 1.0))]
-    rows += [
-        "%s %s \n" % (c_format("%10lf", float(b)), c_format("%10lf", float(s)))
-        for b, s in zip(u.bin_centres, u.smoothed)
-    ]
-    rows.append(
-        "# N: %d, Neff: %s, corrected error: %s, transient: %s\n"
-        % (u.count, *(c_format("%lf", v) for v in (u.effective_points, u.corrected_error, u.transient)))
-    )
+    rows = [printf("uneven_zero_lag", 0.0, 1.0)]
+    rows += [printf("uneven_row", float(b), float(s)) for b, s in zip(u.bin_centres, u.smoothed)]
+    rows.append(printf("uneven_summary", u.count, u.effective_points, u.corrected_error, u.transient))
     return "".join(rows)
 
 
 def printed_histogram(h):
-    return "".join(
-        "%s   %s\n" % (c_format("%8.6lf", float(c)), c_format("%8.6lf", float(d)))
-        for c, d in zip(h.centres, h.densities)
-    )
+    return "".join(printf("histogram_row", float(c), float(d)) for c, d in zip(h.centres, h.densities))
 
 
 # What each option of the program computes, as the module computes it, from

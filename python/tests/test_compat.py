@@ -1,7 +1,10 @@
 # quorv.compat against emcee and pymbar (Debian's python3-emcee, python3-pymbar) on a table of series.
+import ast
+import inspect
 import logging
 import math
 import warnings
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -385,13 +388,6 @@ def test_subsample_correlated_data_takes_pymbars_indices(timeseries, g, conserva
     assert ours[0] == theirs[0] and type(ours[0]) is type(theirs[0])
 
 
-def test_the_pymbar_3_names_are_the_same_functions():
-    assert q_pymbar.statisticalInefficiency is q_pymbar.statistical_inefficiency
-    assert q_pymbar.statisticalInefficiencyMultiple is q_pymbar.statistical_inefficiency_multiple
-    assert q_pymbar.detectEquilibration is q_pymbar.detect_equilibration
-    assert q_pymbar.subsampleCorrelatedData is q_pymbar.subsample_correlated_data
-
-
 def test_what_pymbar_gets_wrong_is_a_clear_error_here():
     assert q_pymbar.detect_equilibration(list(SERIES["ar1 0.5"][:50])) == q_pymbar.detect_equilibration(
         SERIES["ar1 0.5"][:50]
@@ -407,3 +403,18 @@ def test_what_pymbar_gets_wrong_is_a_clear_error_here():
         with pytest.raises(TypeError, match="real numbers"):
             q_pymbar.statistical_inefficiency(bad)
     assert issubclass(q_pymbar.ParameterError, ValueError)
+
+
+@pytest.mark.parametrize("module", [q_emcee, q_pymbar])
+def test_the_type_stubs_give_every_public_name_with_its_parameters(module):
+    stub = ast.parse(Path(module.__file__).with_suffix(".pyi").read_text())
+    functions = {
+        n.name: [a.arg for a in n.args.args] for n in stub.body if isinstance(n, ast.FunctionDef)
+    }
+    classes = {n.name for n in stub.body if isinstance(n, ast.ClassDef)}
+    aliases = {n.targets[0].id: n.value.id for n in stub.body if isinstance(n, ast.Assign)}
+    assert set(functions) | classes | set(aliases) == set(module.__all__)
+    for name, parameters in functions.items():
+        assert list(inspect.signature(getattr(module, name)).parameters) == parameters, name
+    for alias, name in aliases.items():
+        assert getattr(module, alias) is getattr(module, name)

@@ -1,4 +1,5 @@
 # The examples of the documentation run and print what it says they print.
+import ast
 import doctest
 import os
 import re
@@ -16,10 +17,30 @@ def test_the_examples_in_help_quorv():
     assert tried > 0 and failed == 0
 
 
-def test_the_readme_example_prints_what_the_readme_shows():
+def test_the_readme_example_prints_what_the_readme_shows(tmp_path):
     section = (ROOT / "README.md").read_text().split("## Use it from Python", 1)[1]
     code = re.search(r"```python\n(.*?)```", section, re.S).group(1)
     shown = re.search(r"prints.*?:\n\n((?:    .*\n)+)", section).group(1)
-    done = subprocess.run([sys.executable, "-c", code], cwd=ROOT, env=os.environ,
+    # From a folder of its own, as a user runs it: it needs no file of the source tree.
+    done = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, env=os.environ,
                           capture_output=True, text=True, check=True)
     assert done.stdout == "".join(line[4:] + "\n" for line in shown.splitlines())
+
+
+def test_the_type_stubs_beside_the_module_give_every_public_function_and_field():
+    package = Path(quorv.__file__).parent
+    assert (package / "py.typed").exists()
+    stub = ast.parse((package / "__init__.pyi").read_text())
+    functions = {n.name: [a.arg for a in n.args.args] for n in stub.body if isinstance(n, ast.FunctionDef)}
+    classes = {
+        n.name: {f.name for f in n.body if isinstance(f, ast.FunctionDef)}
+        for n in stub.body
+        if isinstance(n, ast.ClassDef)
+    }
+    assert set(functions) | set(classes) == set(quorv.__all__)
+    for name, parameters in functions.items():
+        signature = getattr(quorv, name).__doc__.splitlines()[0].split("->")[0]
+        assert re.findall(r"(\w+):", signature) == parameters, name
+    for name, fields in classes.items():
+        properties = {k for k, v in vars(getattr(quorv, name)).items() if isinstance(v, property)}
+        assert fields == properties, name

@@ -104,9 +104,48 @@ def test_arguments_out_of_range_are_value_errors(call):
         call()
 
 
-def test_text_is_not_a_number():
-    with pytest.raises(TypeError):
-        quorv.summarize_series(["1.0", "x"])
+# What is not an array of real numbers, and the type the message names.
+NOT_REAL = [
+    (None, "None"),
+    ("1.5", "str"),
+    (b"1.5", "bytes"),
+    (["1.0", "x"], "str"),
+    ([1.0, 2.0 + 1.0j, 3.0], "complex128"),
+    (np.arange(4.0) + 0j, "complex128"),
+    (np.array([True, False, True]), "bool"),
+    (object(), "object"),
+    ({1.0: 2.0}, "dict"),
+    ([1.0, None, 3.0], "object"),
+]
+
+
+@pytest.mark.parametrize("bad,named", NOT_REAL, ids=[named for _, named in NOT_REAL])
+@pytest.mark.parametrize("analysis", ANALYSES)
+def test_what_is_not_an_array_of_real_numbers_is_a_type_error_naming_the_argument(analysis, bad, named):
+    run, _ = ANALYSES[analysis]
+    good = np.arange(1.0, 7.0)
+    for first, second, argument in [(bad, good, "values"), (good, bad, "errors")]:
+        if analysis in ("summarize_series", "autocorrelation", "plain_histogram") and argument == "errors":
+            continue
+        if analysis == "summarize_uneven_series":  # run(a, b) passes b as the times
+            argument = "times" if argument == "errors" else "values"
+        with pytest.raises(TypeError) as raised:
+            run(first, second)
+        assert str(raised.value) == f"{argument} must be an array of real numbers, not {named}"
+
+
+@pytest.mark.parametrize("max_lag,named", [(1.0, "float"), ("2", "str"), (True, "bool"), ([1], "list")])
+def test_a_max_lag_that_is_not_an_integer_is_a_short_type_error(max_lag, named):
+    with pytest.raises(TypeError) as raised:
+        quorv.autocorrelation(np.arange(1000.0), max_lag)
+    assert str(raised.value) == f"max_lag must be an integer or None, not {named}"
+
+
+def test_a_max_lag_may_be_any_integer_type():
+    x = np.arange(1.0, 7.0)
+    assert same_bits(quorv.autocorrelation(x, np.int32(2)), quorv.autocorrelation(x, 2))
+    with pytest.raises(ValueError):
+        quorv.autocorrelation(x, 10**30)
 
 
 def test_the_documented_series_of_six_values():
@@ -230,14 +269,23 @@ def test_calls_from_many_threads_at_once_give_the_single_thread_results():
     assert all(same_bits(fields(r), fields(expected)) for r in results)
 
 
-def test_results_are_read_only_and_tables_are_numpy_arrays():
+def test_results_are_read_only_and_tables_are_read_only_numpy_arrays():
     s = quorv.summarize_series([1.0, 2.0, 4.0])
     with pytest.raises(AttributeError):
         s.mean = 0.0
     u = quorv.summarize_uneven_series(times(), series())
-    h = quorv.plain_histogram(series())
+    h = quorv.weighted_histogram(series(), times())
+    with pytest.raises(AttributeError):
+        u.smoothed = np.zeros(3)
     for table in (u.bin_centres, u.smoothed, h.centres, h.densities, quorv.autocorrelation(series())):
         assert isinstance(table, np.ndarray) and table.dtype == np.float64 and table.ndim == 1
+        assert not table.flags.writeable
+        kept = table.copy()
+        with pytest.raises(ValueError, match="read-only"):
+            table[0] = 7.0
+        with pytest.raises(ValueError):
+            table.flags.writeable = True
+        assert same_bits(table, kept)
     assert len(u.bin_centres) == len(u.smoothed) == max(u.lag_bin_count - 1, 0)
     assert len(h.centres) == len(h.densities) == 40
 
