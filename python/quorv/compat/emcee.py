@@ -109,9 +109,9 @@ def auto_window(taus, c):
     return len(taus) - 1
 
 
-# Steps per tile of the transposition: a tile of 32 walkers' steps stays in
-# the cache between its reading and its writing.
-_TILE_STEPS = 1024
+# Values per tile of the transposition: a tile (256 KiB of float64) stays
+# in the cache between its reading and its writing.
+_TILE_VALUES = 32768
 
 
 def _walkers_as_rows(chain):
@@ -120,8 +120,9 @@ def _walkers_as_rows(chain):
     transposition writes a cache line per value, which makes the whole
     integrated_time of 10^5 steps of 32 walkers 1.5 times slower."""
     rows = np.empty(chain.shape[::-1], dtype=chain.dtype)
-    for start in range(0, chain.shape[0], _TILE_STEPS):
-        rows[:, start : start + _TILE_STEPS] = chain[start : start + _TILE_STEPS].T
+    steps = max(1, _TILE_VALUES // max(1, chain.shape[1]))
+    for start in range(0, chain.shape[0], steps):
+        rows[:, start : start + steps] = chain[start : start + steps].T
     return rows
 
 
