@@ -68,7 +68,7 @@ THE SHARED SUMS OF detect_equilibration
     and the start's variance is (sum over j >= t0 of e(j)^2)/N - (m - r)^2.
     A start leaves the passes when its rule stops it, so the cost is O(T*L),
     L the lags of the longest run, one pass per lag: for N = 10^5 values
-    with nskip = 1, about 0.03 s with the fast lags and 1 s without.
+    with nskip = 1, about 0.02 s with the fast lags and 1 s without.
 
     The figures of each start are the same formulas, but their sums are
     grouped otherwise than in a restart: the products from one reference
