@@ -117,8 +117,9 @@ KEPT FROM PYMBAR
       Python's rounding, in g's own type, so a float32 g from
       detect_equilibration rounds as there), and a g below 1 raises
       IndexError as there.
-    - fft=True needs no statsmodels: its definition is summed here directly.
-      pymbar's own needs statsmodels (and an old one: it passes `unbiased`).
+    - fft=True needs no statsmodels: its definition (statsmodels' acf with
+      unbiased=True, by FFT) is summed here directly; pymbar's own raises
+      ImportError without statsmodels.
 
 NOT KEPT
     - Array-likes are taken where pymbar needs numpy arrays (a list for
