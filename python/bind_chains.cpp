@@ -2,6 +2,8 @@
 // float64 arrays whose axes python/quorv/_batch.py has already put in order
 // ((series, value) or (series, chain, draw)), read in place through their
 // strides; results are read-only numpy arrays over the series.
+#include "bind_chains.h"
+
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 

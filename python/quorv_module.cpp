@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "arrays.h"
+#include "bind_chains.h"
+#include "bind_compat.h"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -334,8 +336,6 @@ the lengths differ.)");
 
 // Each group of analyses registers its result types and functions with one
 // line here; python/arrays.h converts their arguments and tables.
-void bind_chains(py::module_& m);  // python/bind_chains.cpp
-
 PYBIND11_MODULE(_quorv, m) {
   m.doc() = "The compiled analyses of quorv; import quorv to use them.";
   m.attr("__version__") = QUORV_VERSION;  // the project's version (python/CMakeLists.txt)
@@ -344,5 +344,6 @@ PYBIND11_MODULE(_quorv, m) {
   bind_uneven_summary(m);
   bind_density_histogram(m);
   bind_functions(m);
+  bind_compat(m);
   bind_chains(m);
 }
