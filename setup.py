@@ -13,10 +13,10 @@ def project_version():
 
 setup(
     version=project_version(),
-    packages=["quorv"],
-    package_dir={"quorv": "python/quorv"},
-    # The type stubs go into the wheel beside the package.
-    package_data={"quorv": ["__init__.pyi", "py.typed"]},
+    packages=["quorv", "quorv.compat"],
+    package_dir={"quorv": "python/quorv", "quorv.compat": "python/quorv/compat"},
+    # The type stubs go into the wheel beside the packages.
+    package_data={"quorv": ["__init__.pyi", "xarray.pyi", "py.typed"], "quorv.compat": ["emcee.pyi", "pymbar.pyi"]},
     # Only the module, with the library linked into it, is installed into
     # the wheel; the program, its tests and its manual page are left out.
     cmake_args=["-DQUORV_TESTS=OFF", "-DQUORV_PYTHON=ON", "-DBUILD_SHARED_LIBS=OFF"],

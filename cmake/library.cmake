@@ -13,7 +13,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 add_library(quorv_library $<TARGET_OBJECTS:quorv_series_objects>
-  $<TARGET_OBJECTS:quorv_histogram_objects>)
+  $<TARGET_OBJECTS:quorv_histogram_objects> $<TARGET_OBJECTS:quorv_chains_objects>)
 add_library(quorv::quorv ALIAS quorv_library)
 target_include_directories(quorv_library PUBLIC
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "arrays.h"
+#include "bind_chains.h"
+#include "bind_compat.h"
 #include "bind_gamma.h"
 
 namespace py = pybind11;
@@ -343,5 +345,7 @@ PYBIND11_MODULE(_quorv, m) {
   bind_uneven_summary(m);
   bind_density_histogram(m);
   bind_functions(m);
+  bind_compat(m);
+  bind_chains(m);
   quorv::detail::bind_gamma(m);
 }

@@ -189,4 +189,114 @@ QUORV_API gamma_result derived_gamma_method(
     const derived_function& f, std::span<const std::span<const double>> columns,
     gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt);
 
+// ---- Many series at once ------------------------------------------------
+//
+// The batch functions below take a strided view of an array of many series
+// and return one result per series, in the order of the series. The work is
+// spread over `threads` threads (0: QUORV_NUM_THREADS when it is set,
+// otherwise every processor the process may run on), which start and end
+// within the call; every result is bit for bit what one thread and one call
+// per series give, whatever the number of threads. A view whose counts are
+// negative, or whose data is null while it holds values, and a negative
+// thread count throw std::invalid_argument.
+
+// A (series, value) array read in place: value k of series s is
+// data[s·series_stride + k·value_stride], strides in elements, of any sign.
+struct series_view {
+  const double* data;
+  std::int64_t series;
+  std::int64_t values;
+  std::int64_t series_stride;
+  std::int64_t value_stride;
+};
+
+// summarize_series for every series of the view. Throws
+// quorv::data_error("not enough data") for fewer than 2 values.
+QUORV_API std::vector<series_summary> summarize_series(const series_view& values, int threads = 0);
+
+// autocorrelation(series, max_lag) for every series of the view, series s
+// at [s·(max_lag + 1) …]. Throws as autocorrelation does.
+QUORV_API std::vector<double> autocorrelation(const series_view& values, std::int64_t max_lag,
+                                              int threads = 0);
+
+// The draws of many parameters, each sampled by several chains, read in
+// place: draw n of chain m of parameter s is
+// data[s·series_stride + m·chain_stride + n·draw_stride], strides in
+// elements, of any sign.
+struct chains_view {
+  const double* data;
+  std::int64_t series;
+  std::int64_t chains;
+  std::int64_t draws;
+  std::int64_t series_stride;
+  std::int64_t chain_stride;
+  std::int64_t draw_stride;
+};
+
+// The convergence diagnostics of Vehtari, Gelman, Simpson, Carpenter and
+// Bürkner, "Rank-normalization, folding, and localization: an improved
+// R-hat for assessing convergence of MCMC", Bayesian Analysis 16 (2021)
+// 667-718, with the conventions of their reference implementation. Each
+// chain is split in halves (the middle draw of an odd chain dropped), so
+// M chains of N draws become 2M chains of N/2; rank normalisation ranks
+// all kept draws together, ties sharing their mean rank r, and takes
+// z = Φ⁻¹((r − 3/8)/(S + 1/4)), S the number of kept draws. A parameter
+// whose draws are not all finite, or whose range is below the double
+// epsilon (a constant), gets NaN; so does one with too few draws per chain
+// (R-hat: 4, ESS and MCSE: 6). Each parameter costs a sort of its draws and
+// lag sums up to the end of Geyer's initial positive sequence; the working
+// memory is O(chains·draws) per thread.
+enum class rhat_method {
+  rank,   // the larger of the R-hat of the rank-normalised split chains and of their folds |x − median|
+  basic,  // the R-hat of the split chains themselves
+};
+
+enum class ess_method {
+  bulk,  // of the rank-normalised split chains
+  tail,  // the smaller of those of the indicators x ≤ q05 and x ≤ q95 (quantiles of type 7 of all draws)
+  mean,  // of the split chains themselves
+};
+
+enum class ess_scale {
+  absolute,  // S/τ
+  relative,  // 1/τ: the ESS per kept draw
+};
+
+// sqrt((N·B/W + N − 1)/N) of the split chains, B the variance of their
+// means, W the mean of their variances (divisors one less than the count).
+QUORV_API std::vector<double> rhat(const chains_view& draws, rhat_method method = rhat_method::rank,
+                                   int threads = 0);
+
+// S/τ, τ = −1 + 2·Σ ρ(t) over Geyer's initial positive sequence of the
+// pairs ρ(t) + ρ(t + 1) (made monotone), ρ from the chains' autocovariances
+// with divisor N, floored at 1/log10(S).
+QUORV_API std::vector<double> ess(const chains_view& draws, ess_method method = ess_method::bulk,
+                                  ess_scale scale = ess_scale::absolute, int threads = 0);
+
+// The Monte Carlo standard error of the mean: the standard deviation of all
+// draws (divisor chains·draws − 1) over the square root of the mean ESS.
+QUORV_API std::vector<double> mcse(const chains_view& draws, int threads = 0);
+
+// The three figures that a posterior's summary reports for every
+// parameter, from one sort of its draws: the bits of rhat(rank),
+// ess(bulk) and ess(tail), in about half their time.
+struct chains_summary {
+  double rhat;      // rhat_method::rank
+  double ess_bulk;  // ess_method::bulk
+  double ess_tail;  // ess_method::tail
+};
+QUORV_API std::vector<chains_summary> summarize_chains(const chains_view& draws, int threads = 0);
+
+// The same for one parameter, its draws chain by chain: draw n of chain m
+// at draws[m·(draws.size()/chains) + n]. Throws std::invalid_argument when
+// chains is not positive or does not divide the number of draws.
+QUORV_API double rhat(std::span<const double> draws, std::int64_t chains,
+                      rhat_method method = rhat_method::rank);
+QUORV_API double ess(std::span<const double> draws, std::int64_t chains,
+                     ess_method method = ess_method::bulk, ess_scale scale = ess_scale::absolute);
+QUORV_API double mcse(std::span<const double> draws, std::int64_t chains);
+
+// The number of threads that threads = 0 stands for.
+QUORV_API int default_threads();
+
 }  // namespace quorv

@@ -19,6 +19,14 @@ DESCRIPTION
     - plain_histogram(values) and weighted_histogram(values, errors):
       forty-bin density histograms, plain or weighted by the inverse square
       of each value's error (quorv -i and -w).
+    - rhat(x), ess(x), mcse(x) and summarize_chains(x) (R-hat and the bulk
+      and tail ESS at once): the convergence diagnostics of many
+      parameters sampled by several chains, x an array whose last two axes
+      are (chain, draw): the rank-normalised split R-hat, the bulk, tail
+      and mean effective sample sizes, and the Monte Carlo error of the
+      mean, on every core. summarize_series and autocorrelation take arrays
+      of many series too, one along the last axis. quorv.xarray gives them
+      for xarray DataArrays with named dims, dask-backed ones chunk by chunk.
     - gamma_method(values, S=1.5, window=None) and
       derived_gamma_method(f, observables, S=1.5, window=None,
       gradient=None): Wolff's Gamma-method, the error of a mean or of a
@@ -81,7 +89,8 @@ ERRORS
     The reports of the quorv program become ValueError with the same text:
     "not enough data" (fewer than 2 values), "data not monotonous" (a time
     smaller than the one before it) and "error cannot be zero for
-    weighting!". An input of other than one dimension, inputs of different
+    weighting!". An input of other than one dimension (but to summarize_series,
+    autocorrelation and the diagnostics), inputs of different
     lengths and a max_lag outside 0 ... n - 1 are ValueError too. None,
     strings, bytes, booleans, complex numbers and other objects in place of
     an array of real numbers are TypeError, as is a max_lag that is not an
@@ -95,17 +104,25 @@ SEE ALSO
 
 from quorv._quorv import (
     __version__,
-    autocorrelation,
     density_histogram,
     derived_gamma_method,
     gamma_method,
     gamma_result,
     plain_histogram,
     series_summary,
-    summarize_series,
     summarize_uneven_series,
     uneven_summary,
     weighted_histogram,
+)
+from quorv._batch import (
+    autocorrelation,
+    chains_summaries,
+    ess,
+    mcse,
+    rhat,
+    series_summaries,
+    summarize_chains,
+    summarize_series,
 )
 
 __all__ = [
@@ -119,5 +136,11 @@ __all__ = [
     "series_summary",
     "uneven_summary",
     "density_histogram",
+    "rhat",
+    "ess",
+    "mcse",
+    "series_summaries",
+    "summarize_chains",
+    "chains_summaries",
     "gamma_result",
 ]

@@ -52,3 +52,12 @@ def test_the_type_stubs_beside_the_module_give_every_public_function_and_field()
     for name, fields in classes.items():
         properties = {k for k, v in vars(getattr(quorv, name)).items() if isinstance(v, property)}
         assert fields == properties, name
+
+
+def test_the_many_chains_example_prints_what_the_readme_shows():
+    section = (ROOT / "README.md").read_text().split("## Many chains at once", 1)[1]
+    code = re.search(r"```python\n(.*?)```", section, re.S).group(1)
+    shown = re.search(r"\nprints\n\n((?:    .*\n)+)", section).group(1)
+    done = subprocess.run([sys.executable, "-c", code], cwd=ROOT, env=os.environ,
+                          capture_output=True, text=True, check=True)
+    assert done.stdout == "".join(line[4:] + "\n" for line in shown.splitlines())

@@ -80,8 +80,13 @@ def test_empty_and_single_values_are_not_enough_data(analysis):
             run(np.ones(n), np.arange(n, dtype=float) + 1.0)
 
 
-@pytest.mark.parametrize("shape", [(10, 2), (2, 10), (1, 10), (2, 3, 4), ()])
-@pytest.mark.parametrize("analysis", ANALYSES)
+# summarize_series and autocorrelation take many series along the last axis
+# (test_chains.py): only a scalar is refused there.
+@pytest.mark.parametrize(
+    "analysis,shape",
+    [(a, shape) for a in ANALYSES for shape in [(10, 2), (2, 10), (1, 10), (2, 3, 4), ()]
+     if shape == () or a not in ("summarize_series", "autocorrelation")],
+)
 def test_an_input_of_other_than_one_dimension_is_refused(analysis, shape):
     run, _ = ANALYSES[analysis]
     other = np.ones(shape)

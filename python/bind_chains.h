@@ -1,0 +1,8 @@
+// The bindings of the batch analyses (rhat, ess, mcse, summarize_chains and
+// the one-chain analyses over many series), registered into the compiled module.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+// Adds the batch functions _rhat, _ess, ... to m; python/quorv/_batch.py wraps them.
+void bind_chains(pybind11::module_& m);

@@ -1,0 +1,337 @@
+"""quorv's analyses over arrays of many series: the axes put in order, the
+work handed to the compiled batch functions, the results shaped like the
+leading axes of the input."""
+
+import math
+import operator
+
+import numpy as np
+
+from quorv import _quorv
+
+_METHODS = {"rhat": ("rank", "basic"), "ess": ("bulk", "tail", "mean")}
+
+
+def _thread_count(threads):
+    """0 for the default, else the positive number asked for."""
+    if threads is None:
+        return 0
+    if isinstance(threads, bool):
+        raise TypeError("threads must be an integer or None, not bool")
+    try:
+        count = operator.index(threads)
+    except TypeError:
+        raise TypeError(f"threads must be an integer or None, not {type(threads).__name__}") from None
+    if not 1 <= count <= 2**31 - 1:
+        raise ValueError(f"threads must be a positive integer, not {count}")
+    return count
+
+
+def _real_array(x, name):
+    """x as a native, aligned float64 array: read in place when it is one
+    already, whatever its strides, otherwise converted once. Integers and
+    floating point only, as everywhere in the module: None, strings, bytes,
+    booleans, complex numbers and other objects are TypeError."""
+    if x is None or isinstance(x, (str, bytes, bytearray)):
+        raise TypeError(f"{name} must be an array of real numbers, not {type(x).__name__ if x is not None else None}")
+    a = np.asarray(x)
+    if a.dtype.kind not in "fiu":
+        given = {"U": "str", "S": "bytes"}.get(a.dtype.kind, a.dtype.name)
+        if a.dtype.kind == "O" and a.ndim == 0:
+            given = type(x).__name__
+        raise TypeError(f"{name} must be an array of real numbers, not {given}")
+    if a.dtype != np.float64 or not a.dtype.isnative or not a.flags.aligned:
+        a = a.astype(np.float64)
+    return a
+
+
+def _optional_integer(value, name):
+    if value is None:
+        return None
+    if isinstance(value, bool):
+        raise TypeError(f"{name} must be an integer or None, not bool")
+    try:
+        return operator.index(value)
+    except TypeError:
+        raise TypeError(f"{name} must be an integer or None, not {type(value).__name__}") from None
+
+
+def _axis_index(axis, ndim, name):
+    if isinstance(axis, bool):
+        raise TypeError(f"{name} must be an integer, not bool")
+    try:
+        index = operator.index(axis)
+    except TypeError:
+        raise TypeError(f"{name} must be an integer, not {type(axis).__name__}") from None
+    if not -ndim <= index < ndim:
+        raise ValueError(f"{name} {index} is out of bounds for an array of {ndim} dimensions")
+    return index % ndim
+
+
+def _method(function, method):
+    if not isinstance(method, str):
+        raise TypeError(f"method must be a string, not {type(method).__name__}")
+    if method not in _METHODS[function]:
+        choices = " or ".join(repr(m) for m in _METHODS[function])
+        raise ValueError(f"method must be {choices}, not {method!r}")
+    return method
+
+
+def _shaped(result, leading):
+    """The results over the series reshaped to the leading axes; for no
+    leading axes, a numpy scalar. A dict of such results field by field."""
+    if isinstance(result, dict):
+        return {field: _shaped(values, leading) for field, values in result.items()}
+    shaped = result.reshape(leading + result.shape[1:])
+    return shaped[()] if shaped.ndim == 0 else shaped
+
+
+def _one_stride(shape, strides):
+    """Whether axes of these lengths and strides can be read as one axis."""
+    kept = [(n, s) for n, s in zip(shape, strides) if n != 1]
+    return all(outer == inner * n for (_, outer), (n, inner) in zip(kept, kept[1:]))
+
+
+def _in_place(analysis, a, core, arguments, threads):
+    """analysis over the leading axes of a merged into one series axis, the
+    core axes last; when the leading axes cannot be read with one stride,
+    one call per index of the outermost, so that no copy of the input is
+    made. The results are flat over the series, in C order."""
+    leading = a.shape[:-core]
+    if 0 in leading or _one_stride(leading, a.strides[:-core]):
+        return analysis(a.reshape((math.prod(leading),) + a.shape[-core:]), *arguments, threads)
+    parts = [_in_place(analysis, part, core, arguments, threads) for part in a]
+    if isinstance(parts[0], dict):
+        return {field: _read_only(np.concatenate([p[field] for p in parts])) for field in parts[0]}
+    return _read_only(np.concatenate(parts))
+
+
+def _read_only(array):
+    array.setflags(write=False)
+    return array
+
+
+def over_chains(analysis, x, chain_axis, draw_axis, threads, *arguments):
+    """analysis(series × chain × draw array, *arguments, threads) for every
+    series of x, whose other axes are the leading ones, shaped like them."""
+    count = _thread_count(threads)
+    a = _real_array(x, "x")
+    if a.ndim < 2:
+        raise ValueError(f"x must have a chain and a draw axis, not {a.ndim} dimension(s)")
+    chain = _axis_index(chain_axis, a.ndim, "chain_axis")
+    draw = _axis_index(draw_axis, a.ndim, "draw_axis")
+    if chain == draw:
+        raise ValueError("chain_axis and draw_axis name the same axis")
+    a = np.moveaxis(a, (chain, draw), (-2, -1))
+    if a.shape[-2] == 0 or a.shape[-1] == 0:
+        raise ValueError(f"x has no draws: its chain and draw axes have lengths {a.shape[-2]} and {a.shape[-1]}")
+    leading = a.shape[:-2]
+    return _shaped(_in_place(analysis, a, 2, arguments, count), leading)
+
+
+def over_values(analysis, values, threads, *arguments):
+    """analysis(series × value array, *arguments, threads) for every series
+    along the last axis of values; gives the result and the leading axes."""
+    count = _thread_count(threads)
+    a = _real_array(values, "values")
+    leading = a.shape[:-1]
+    return _in_place(analysis, a, 1, arguments, count), leading
+
+
+class _field_arrays:
+    """Named arrays of results over the leading axes of the input."""
+
+    __slots__ = ("_arrays",)
+    _fields = ()
+
+    def __init__(self, arrays):
+        object.__setattr__(self, "_arrays", arrays)
+
+    def __setattr__(self, name, value):
+        raise AttributeError(f"{type(self).__name__} is read-only")
+
+    def __repr__(self):
+        shown = ", ".join(
+            f"{field}={np.array2string(self._arrays[field], separator=', ', threshold=8)}"
+            for field in self._fields
+        )
+        return f"{type(self).__name__}({shown})"
+
+
+def _fields_type(name, fields, doc):
+    """A type of read-only arrays, one per field; fields maps each name to its doc."""
+    namespace = {"__doc__": doc, "__slots__": (), "_fields": tuple(fields), "__module__": "quorv"}
+    for field, field_doc in fields.items():
+        namespace[field] = property(lambda self, field=field: self._arrays[field], doc=field_doc)
+    return type(name, (_field_arrays,), namespace)
+
+
+series_summaries = _fields_type(
+    "series_summaries",
+    {k: f"{v.__doc__}; an array over the series"
+     for k, v in vars(_quorv.series_summary).items() if isinstance(v, property)},
+    "The summaries of many evenly spaced series, as summarize_series gives them\n"
+    "for an array of more than one dimension: each field a read-only array over\n"
+    "the leading axes, its values those of series_summary for each series.",
+)
+
+chains_summaries = _fields_type(
+    "chains_summaries",
+    {
+        "rhat": "rhat(x): the larger of the R-hat of the rank-normalised split chains and of their folds",
+        "ess_bulk": "ess(x, 'bulk'): the effective sample size of the rank-normalised split chains",
+        "ess_tail": "ess(x, 'tail'): the smaller of the ESS of the indicators x <= q05 and x <= q95",
+    },
+    "What a posterior's summary reports for every parameter, as summarize_chains\n"
+    "gives it: rhat, ess_bulk and ess_tail, each a read-only array over the\n"
+    "leading axes of the draws.",
+)
+
+
+def summarize_chains(x, chain_axis=-2, draw_axis=-1, threads=None):
+    arrays = over_chains(_quorv._summarize_chains, x, chain_axis, draw_axis, threads)
+    return chains_summaries(arrays)
+
+
+def _summaries(series, threads):
+    return _quorv._summarize_series(series, threads)
+
+
+def summarize_series(values, threads=None):
+    if np.ndim(values) <= 1:
+        _thread_count(threads)
+        return _quorv.summarize_series(values)
+    arrays, leading = over_values(_summaries, values, threads)
+    return series_summaries({k: v.reshape(leading) for k, v in arrays.items()})
+
+
+def autocorrelation(values, max_lag=None, threads=None):
+    if np.ndim(values) <= 1:
+        _thread_count(threads)
+        return _quorv.autocorrelation(values, max_lag)
+
+    lag = _optional_integer(max_lag, "max_lag")
+
+    def table(series, count):
+        last = series.shape[1] // 3 if lag is None else lag
+        return _quorv._autocorrelation(series, last, count).reshape(series.shape[0], -1)
+
+    result, leading = over_values(table, values, threads)
+    return result.reshape(leading + result.shape[1:])
+
+
+_DIAGNOSTICS = """
+x: the draws, any array-like of real numbers with a chain and a draw axis
+(by default the last two, as ArviZ's chain_axis=-2, draw_axis=-1); every
+other axis is a leading one, and each index of the leading axes is one
+parameter. A float64 array is read in place through its strides.
+threads: the threads the parameters are spread over; None for
+QUORV_NUM_THREADS when it is set, otherwise every processor the process may
+use. The results are the same bits whatever the number.
+Returns a read-only float64 array over the leading axes (a numpy scalar for
+a (chain, draw) array).
+
+As defined by Vehtari, Gelman, Simpson, Carpenter and Buerkner,
+"Rank-normalization, folding, and localization: an improved R-hat for
+assessing convergence of MCMC", Bayesian Analysis 16 (2021) 667-718, with
+the conventions of their reference implementation: each chain is split in
+halves (the middle draw of an odd chain dropped), so M chains of N draws
+become 2M of N/2 and S = 2M*floor(N/2) draws are kept; rank normalisation
+ranks all kept draws together, ties sharing their mean rank r, and takes
+z = Phi^-1((r - 3/8)/(S + 1/4)). A parameter whose draws are not all
+finite, or spread by less than the double epsilon (a constant), gives nan;
+so do chains of fewer than 4 draws (rhat) or 6 draws (ess, mcse).
+
+Raises TypeError for draws that are not real numbers, ValueError for an
+array of fewer than two axes, axes out of range or the same, an empty chain
+or draw axis, an unknown method, and threads that are not positive.
+"""
+
+
+def rhat(x, method="rank", chain_axis=-2, draw_axis=-1, threads=None):
+    return over_chains(_quorv._rhat, x, chain_axis, draw_axis, threads, _method("rhat", method))
+
+
+rhat.__doc__ = """rhat(x: ArrayLike, method: str = 'rank', chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> numpy.ndarray
+
+The potential scale reduction R-hat of every parameter: near 1 when the
+chains have mixed, above 1.01 when they disagree.
+
+method: "rank" (the default) for the larger of the R-hat of the
+rank-normalised split chains (bulk) and of the rank-normalised folded ones
+|x - median| (tail); "basic" for the R-hat of the split chains themselves.
+For M chains of N draws, R-hat = sqrt((N*B/W + N - 1)/N), B the variance of
+the chain means, W the mean of the chain variances (divisors one less than
+the count).
+""" + _DIAGNOSTICS
+
+
+def ess(x, method="bulk", relative=False, chain_axis=-2, draw_axis=-1, threads=None):
+    if not isinstance(relative, (bool, np.bool_)):
+        raise TypeError(f"relative must be True or False, not {type(relative).__name__}")
+    return over_chains(_quorv._ess, x, chain_axis, draw_axis, threads, _method("ess", method), bool(relative))
+
+
+ess.__doc__ = """ess(x: ArrayLike, method: str = 'bulk', relative: bool = False, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> numpy.ndarray
+
+The effective sample size of every parameter.
+
+method: "bulk" (the default), of the rank-normalised split chains; "tail",
+the smaller of those of the indicators x <= q05 and x <= q95 (quantiles of
+type 7 of all draws); "mean", of the split chains themselves.
+relative: True for the ESS per kept draw, ESS/S.
+ESS = S/tau, tau = -1 + 2*(rho(0) + ... + rho(T - 1)) + rho(T), the
+autocorrelations rho(t) = 1 - (W - mean of the chains' autocovariances at
+lag t)/var+ (divisor N; W with divisor N - 1, var+ = (N - 1)/N*W + B)
+summed over Geyer's initial positive sequence of the pairs
+rho(t) + rho(t + 1), made monotone, and tau at least 1/log10(S). The lags
+are summed directly, a block at a time, only as far as that sequence goes.
+""" + _DIAGNOSTICS
+
+
+def mcse(x, chain_axis=-2, draw_axis=-1, threads=None):
+    return over_chains(_quorv._mcse, x, chain_axis, draw_axis, threads)
+
+
+summarize_chains.__doc__ = """summarize_chains(x: ArrayLike, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> chains_summaries
+
+What a posterior's summary reports for every parameter: rhat(x),
+ess(x, "bulk") and ess(x, "tail"), bit for bit, from one sort of each
+parameter's draws, in about half the time of the three calls.
+Returns a chains_summaries with the fields rhat, ess_bulk and ess_tail.
+""" + _DIAGNOSTICS
+
+mcse.__doc__ = """mcse(x: ArrayLike, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> numpy.ndarray
+
+The Monte Carlo standard error of the mean of every parameter: the
+standard deviation of all draws (divisor M*N - 1) over the square root of
+the mean ESS (ess(x, "mean")).
+""" + _DIAGNOSTICS
+
+
+def _described(function, signature, one_series, many):
+    """The signature, the compiled function's description, then what an
+    array of many series gives."""
+    text = one_series.__doc__.split("\n\n", 1)[1] if "\n\n" in one_series.__doc__ else ""
+    function.__doc__ = signature + "\n\n" + text.rstrip() + "\n\n" + many
+    return function
+
+
+_described(summarize_series,
+           "summarize_series(values: ArrayLike, threads: int | None = None) -> series_summary | series_summaries",
+           _quorv.summarize_series, """Many series at once: values of more than one dimension hold one series
+along the last axis at each index of the leading ones. Returns a
+series_summaries, whose fields are read-only arrays over the leading axes,
+each value bit for bit that of summarize_series on that series alone.
+threads: the threads the series are spread over; None for
+QUORV_NUM_THREADS when it is set, otherwise every processor the process may
+use. A one-dimensional series is read as it always was.
+""")
+
+_described(autocorrelation,
+           "autocorrelation(values: ArrayLike, max_lag: int | None = None, threads: int | None = None) -> numpy.ndarray",
+           _quorv.autocorrelation, """Many series at once: values of more than one dimension hold one series
+along the last axis at each index of the leading ones. Returns a read-only
+array of the leading shape plus one axis of max_lag + 1 lags; threads as
+for summarize_series.
+""")

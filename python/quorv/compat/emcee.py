@@ -1,0 +1,211 @@
+"""quorv.compat.emcee: emcee's autocorrelation functions from exact lag sums.
+
+DESCRIPTION
+    The functions of emcee.autocorr (emcee 3.1) with their arguments and
+    answers:
+
+        from quorv.compat import emcee as autocorr      # for: from emcee import autocorr
+        tau = autocorr.integrated_time(chain)           # chain: (n_steps, n_walkers, n_dim)
+
+    - integrated_time(x, c=5, tol=50, quiet=False): the integrated
+      autocorrelation time of every parameter, in Sokal's window.
+    - function_1d(x): the normalised autocorrelation function of a series.
+    - auto_window(taus, c): the window of a table tau(0), tau(1), ...
+    - AutocorrError: raised when the chain is too short for its estimate,
+      which it carries as its attribute tau.
+
+DEFINITIONS
+    For a walker's series x(0) ... x(n - 1), d(j) = x(j) - mean(x) (numpy's
+    mean, as emcee takes it) and
+
+        r(t)   = sum over j of d(j)*d(j + t), t = 0 ... n - 1,
+        rho(t) = r(t)/r(0),
+
+    averaged over the walkers, f(t) = (rho_1(t) + ... + rho_W(t))/W, and
+    tau(M) = 2*(f(0) + ... + f(M)) - 1. The window is the smallest M with
+    M >= c*tau(M), and the estimate is tau(M).
+
+    emcee forms r(t) by an FFT of the whole series padded to 2*2^k values;
+    here every r(t) is summed directly, its products in increasing j, a
+    block of lags at a time for all walkers, and the sum stops at the block
+    that holds the window. The figures agree with emcee's to the FFT's
+    rounding (1e-8 relative at worst, far closer in practice), and the cost is
+    O(n*M*walkers) instead of O(n log n * walkers): a converged chain,
+    whose window is short, costs a fraction of the FFT; a chain whose window
+    runs to a large part of n (one far too short, for which emcee raises
+    AutocorrError unless quiet) costs more. function_1d needs every lag and
+    is O(n^2): slower than the FFT beyond a few thousand values.
+
+KEPT FROM EMCEE
+    - The window is found as emcee finds it, as the first index of the
+      smallest value of the mask "M < c*tau(M)": when no M satisfies the
+      window condition, the mask is all true and the window is 0, so the
+      estimate is tau(0) = 1 (a random walk or a constant of inexact mean,
+      shorter than its correlation, gives 1). When the mask starts false
+      (tau(0) not a number, c <= 0) the window is 0 if it turns true
+      anywhere, the last lag otherwise.
+    - A chain shorter than tol*tau raises AutocorrError(tau, message) with
+      emcee's message; with quiet=True the message goes to the logging
+      module as a warning (logger "quorv.compat.emcee"), as emcee logs it,
+      not to the warnings module.
+    - A walker whose deviations are all 0 (a constant of exact mean, one
+      step) makes f and the estimate not a number, with numpy's
+      RuntimeWarning "invalid value encountered in divide"; a not-a-number
+      estimate never raises AutocorrError (the comparison is false).
+    - x of one dimension is one walker of one parameter, of two dimensions
+      (n_steps, n_walkers); the estimate is always an array of n_dim values.
+
+NOT KEPT
+    - An empty chain raises ValueError (emcee: IndexError).
+    - Complex values, strings, None and objects raise TypeError (emcee
+      takes the real part of a complex FFT of complex values).
+"""
+
+import logging
+
+import numpy as np
+
+from quorv._quorv import _compat
+from quorv.compat._arrays import real_array
+
+__all__ = ["function_1d", "integrated_time", "auto_window", "AutocorrError"]
+
+logger = logging.getLogger(__name__)
+
+
+class AutocorrError(Exception):
+    """Raised if the chain is too short to estimate an autocorrelation time.
+
+    The estimate made anyway is its attribute tau."""
+
+    def __init__(self, tau, *args, **kwargs):
+        self.tau = tau
+        super().__init__(*args, **kwargs)
+
+
+def function_1d(x):
+    """The normalised autocorrelation function rho(0) ... rho(n - 1) of a series.
+
+    rho(t) = r(t)/r(0), r(t) = sum over j of d(j)*d(j + t), d = x - mean(x),
+    every r(t) summed directly: O(n^2). Raises ValueError for x of other
+    than one dimension and for an empty x."""
+    x = np.atleast_1d(real_array(x, "x"))
+    if len(x.shape) != 1:
+        raise ValueError("invalid dimensions for 1D autocorrelation function")
+    if x.size == 0:
+        raise ValueError("x must hold at least one value")
+    acf = _compat.lag_sums_to_end(x - np.mean(x))
+    acf /= acf[0]
+    return acf
+
+
+def auto_window(taus, c):
+    """The window M of a table taus = tau(0), tau(1), ...: the first index of
+    the smallest value of the mask "M < c*tau(M)", the last index when the
+    mask is all false."""
+    m = np.arange(len(taus)) < c * taus
+    if np.any(m):
+        return np.argmin(m)
+    return len(taus) - 1
+
+
+# Values per tile of the transposition: a tile (256 KiB of float64) stays
+# in the cache between its reading and its writing.
+_TILE_VALUES = 32768
+
+
+def _walkers_as_rows(chain):
+    """chain (n_steps, n_walkers) as a new C-contiguous array of shape
+    (n_walkers, n_steps), transposed a tile of steps at a time: numpy's own
+    transposition writes a cache line per value, which makes the whole
+    integrated_time of 10^5 steps of 32 walkers 1.5 times slower."""
+    rows = np.empty(chain.shape[::-1], dtype=chain.dtype)
+    steps = max(1, _TILE_VALUES // max(1, chain.shape[1]))
+    for start in range(0, chain.shape[0], steps):
+        rows[:, start : start + steps] = chain[start : start + steps].T
+    return rows
+
+
+def _walker_deviations(chain):
+    """Each walker's deviations from its own mean, as emcee's function_1d forms
+    them (x - np.mean(x), in x's dtype), as rows of float64. numpy's mean of
+    a walker as a row has the same bits as of the column emcee reads."""
+    walkers = _walkers_as_rows(chain)
+    # float64 walkers become their deviations in place.
+    deviations = walkers if walkers.dtype == np.float64 else np.empty(walkers.shape)
+    for walker, deviation in zip(walkers, deviations):
+        np.subtract(walker, np.mean(walker), out=deviation)  # in walker's dtype, then float64
+    return deviations
+
+
+def _window(chain, c):
+    """(tau(M), M) of one parameter's chain of shape (n_steps, n_walkers)."""
+    n_t, n_w = chain.shape
+    if n_w == 0:  # emcee's mean over no walkers: 0/0 at every lag
+        f = np.zeros(n_t)
+        f /= n_w
+        taus = 2.0 * np.cumsum(f) - 1.0
+        window = auto_window(taus, c)
+        return taus[window], window
+    window, tau, zero_lags = _compat.sokal_window(_walker_deviations(chain), float(c))
+    # emcee normalises each walker by its lag 0: the same division, for
+    # numpy's warning when that is 0.
+    np.divide(zero_lags, zero_lags)
+    return tau, window
+
+
+def _estimates(x, c):
+    """The estimates and the windows of every parameter of x (n_steps, n_walkers, n_dim)."""
+    n_t, n_w, n_d = x.shape
+    tau_est = np.empty(n_d)
+    windows = np.empty(n_d, dtype=int)
+    for d in range(n_d):
+        tau_est[d], windows[d] = _window(x[:, :, d], c)
+    return tau_est, windows
+
+
+def _as_chain(x):
+    """x as an array of shape (n_steps, n_walkers, n_dim)."""
+    x = np.atleast_1d(real_array(x, "x"))
+    if len(x.shape) == 1:
+        x = x[:, np.newaxis, np.newaxis]
+    if len(x.shape) == 2:
+        x = x[:, :, np.newaxis]
+    if len(x.shape) != 3:
+        raise ValueError("invalid dimensions")
+    if x.shape[0] == 0 and x.shape[1] * x.shape[2] > 0:
+        raise ValueError("x must hold at least one step")
+    return x
+
+
+def integrated_time(x, c=5, tol=50, quiet=False):
+    """The integrated autocorrelation time of every parameter of a chain.
+
+    x: the chain, of shape (n_steps,), (n_steps, n_walkers) or
+    (n_steps, n_walkers, n_dim). c: the step of the window search, the
+    window being the smallest M with M >= c*tau(M). tol: the number of
+    autocorrelation times the chain must be long to trust the estimate.
+    quiet: whether a chain that is too short logs a warning instead of
+    raising AutocorrError.
+
+    Returns a numpy array of n_dim estimates tau(M) = 2*(f(0) + ... + f(M))
+    - 1, f the walkers' mean normalised autocorrelation (see the module's
+    help). Raises AutocorrError, with the estimates as its attribute tau,
+    when tol*tau > n_steps for a parameter and quiet is false."""
+    x = _as_chain(x)
+    n_t = x.shape[0]
+    tau_est, _ = _estimates(x, c)
+
+    flag = tol * tau_est > n_t
+    if np.any(flag):
+        msg = (
+            "The chain is shorter than {0} times the integrated "
+            "autocorrelation time for {1} parameter(s). Use this estimate "
+            "with caution and run a longer chain!\n"
+        ).format(tol, np.sum(flag))
+        msg += "N/{0} = {1:.0f};\ntau: {2}".format(tol, n_t / tol, tau_est)
+        if not quiet:
+            raise AutocorrError(tau_est, msg)
+        logger.warning(msg)
+
+    return tau_est

@@ -1,0 +1,126 @@
+"""quorv's analyses for xarray: DataArrays (and Datasets) with named dims.
+
+The convergence diagnostics take dims (chain, draw, ...), as samplers write
+them; the one-chain analyses take a draw dim. Every other dim is a
+parameter dim, and the result has those. Dask-backed data is computed
+chunk by chunk through xarray.apply_ufunc(..., dask="parallelized"), so that
+the work spreads over a dask.distributed cluster; the chain and draw dims
+must then lie within one chunk, the parameter dims may be chunked at will.
+Each chunk's figures are bit for bit those of the whole array in one call.
+
+    >>> import quorv.xarray as qx                           # doctest: +SKIP
+    >>> qx.rhat(posterior.chunk({"parameter": 10_000}))     # doctest: +SKIP
+
+threads: the threads of each chunk's call (None: QUORV_NUM_THREADS, else
+every processor the worker may use). With several worker threads or
+processes on one machine, threads=1 keeps them from competing.
+
+xarray (Debian: python3-xarray), and dask for chunked data, are imported
+only here and only when called.
+"""
+
+import numpy as np
+
+from quorv import _batch
+
+__all__ = ["rhat", "ess", "mcse", "summarize_chains", "summarize_series", "autocorrelation"]
+
+
+def _xarray():
+    try:
+        import xarray
+    except ImportError as missing:
+        raise ImportError("quorv.xarray needs the xarray package (Debian: python3-xarray)") from missing
+    return xarray
+
+
+def _over_chains(function, data, chain_dim, draw_dim, **arguments):
+    _batch._thread_count(arguments["threads"])
+    return _xarray().apply_ufunc(
+        function, data,
+        input_core_dims=[[chain_dim, draw_dim]],
+        kwargs=arguments,
+        dask="parallelized",
+        output_dtypes=[np.float64],
+    )
+
+
+def rhat(data, method="rank", chain_dim="chain", draw_dim="draw", threads=None):
+    """quorv.rhat over the chain and draw dims of data; see help(quorv.rhat)."""
+    _batch._method("rhat", method)
+    return _over_chains(_batch.rhat, data, chain_dim, draw_dim, method=method, threads=threads)
+
+
+def ess(data, method="bulk", relative=False, chain_dim="chain", draw_dim="draw", threads=None):
+    """quorv.ess over the chain and draw dims of data; see help(quorv.ess)."""
+    _batch._method("ess", method)
+    return _over_chains(_batch.ess, data, chain_dim, draw_dim, method=method, relative=relative,
+                        threads=threads)
+
+
+def mcse(data, chain_dim="chain", draw_dim="draw", threads=None):
+    """quorv.mcse over the chain and draw dims of data; see help(quorv.mcse)."""
+    return _over_chains(_batch.mcse, data, chain_dim, draw_dim, threads=threads)
+
+
+def summarize_chains(data, chain_dim="chain", draw_dim="draw", threads=None):
+    """quorv.summarize_chains over the chain and draw dims of data: a Dataset
+    of rhat, ess_bulk and ess_tail."""
+    _batch._thread_count(threads)
+    fields = _batch.chains_summaries._fields
+
+    def summaries(x):
+        s = _batch.summarize_chains(x, threads=threads)
+        return tuple(np.asarray(getattr(s, field)) for field in fields)
+
+    results = _xarray().apply_ufunc(
+        summaries, data,
+        input_core_dims=[[chain_dim, draw_dim]],
+        output_core_dims=[[] for _ in fields],
+        dask="parallelized",
+        output_dtypes=[np.float64 for _ in fields],
+    )
+    return _xarray().Dataset(dict(zip(fields, results)))
+
+
+def summarize_series(data, dim="draw", threads=None):
+    """quorv.summarize_series along dim of data, for every other index (each
+    chain of each parameter); a Dataset with one variable per field of
+    quorv.series_summary."""
+    _batch._thread_count(threads)
+    fields = _batch.series_summaries._fields
+
+    def summaries(values):
+        series = values.reshape((-1, values.shape[-1]))
+        s = _batch.summarize_series(series, threads=threads)
+        return tuple(getattr(s, field).reshape(values.shape[:-1]) for field in fields)
+
+    integers = {"count", "positive_run"}
+    results = _xarray().apply_ufunc(
+        summaries, data,
+        input_core_dims=[[dim]],
+        output_core_dims=[[] for _ in fields],
+        dask="parallelized",
+        output_dtypes=[np.int64 if field in integers else np.float64 for field in fields],
+    )
+    return _xarray().Dataset(dict(zip(fields, results)))
+
+
+def autocorrelation(data, dim="draw", max_lag=None, lag_dim="lag", threads=None):
+    """quorv.autocorrelation along dim of data, for every other index, the
+    lags 0 ... max_lag (by default n/3) along a new dim lag_dim."""
+    _batch._thread_count(threads)
+    lags = data.sizes[dim] // 3 if max_lag is None else int(max_lag)
+
+    def table(values):
+        series = values.reshape((-1, values.shape[-1]))
+        return _batch.autocorrelation(series, lags, threads=threads).reshape(values.shape[:-1] + (lags + 1,))
+
+    return _xarray().apply_ufunc(
+        table, data,
+        input_core_dims=[[dim]],
+        output_core_dims=[[lag_dim]],
+        dask="parallelized",
+        output_dtypes=[np.float64],
+        dask_gufunc_kwargs={"output_sizes": {lag_dim: lags + 1}},
+    )

@@ -1,0 +1,194 @@
+// The batch entry points through the installed header: a strided view of
+// many parameters gives, on any number of threads, the bits of one call per
+// parameter; the caller's mistakes are std::invalid_argument. Part of the
+// thread test, which .ci/run also builds under ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <quorv/quorv.hpp>
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/ar1_series.h"
+
+namespace {
+
+constexpr std::int64_t parameters = 37;
+constexpr std::int64_t chains = 3;
+constexpr std::int64_t draws = 61;
+
+// (chain, draw, parameter), the layout of a sampler's output, with a
+// correlation that differs from parameter to parameter; some parameters
+// constant, tied or not finite.
+std::vector<double> sampler_output() {
+  std::vector<double> x(static_cast<std::size_t>(chains * draws * parameters));
+  for (std::int64_t p = 0; p < parameters; ++p)
+    for (std::int64_t c = 0; c < chains; ++c) {
+      const std::vector<double> series = quorv_test::ar1(
+          static_cast<std::uint64_t>(p * chains + c + 1), static_cast<std::size_t>(draws),
+          static_cast<double>(p % 10) / 10);
+      for (std::int64_t n = 0; n < draws; ++n) {
+        double v = series[static_cast<std::size_t>(n)];
+        if (p == 3) v = 1.5;
+        if (p == 4) v = static_cast<double>(static_cast<int>(v));
+        if (p == 5 && c == 1 && n == 9) v = std::numeric_limits<double>::quiet_NaN();
+        x[static_cast<std::size_t>((c * draws + n) * parameters + p)] = v;
+      }
+    }
+  return x;
+}
+
+quorv::chains_view view_of(const std::vector<double>& x) {
+  return {x.data(), parameters, chains, draws, 1, draws * parameters, parameters};
+}
+
+// Parameter p's draws chain by chain, for the one-parameter calls.
+std::vector<double> parameter(const std::vector<double>& x, std::int64_t p) {
+  std::vector<double> out;
+  for (std::int64_t c = 0; c < chains; ++c)
+    for (std::int64_t n = 0; n < draws; ++n)
+      out.push_back(x[static_cast<std::size_t>((c * draws + n) * parameters + p)]);
+  return out;
+}
+
+std::vector<std::uint64_t> bits_of(const std::vector<double>& v) {
+  std::vector<std::uint64_t> b;
+  for (double d : v) b.push_back(std::bit_cast<std::uint64_t>(d));
+  return b;
+}
+
+// Each diagnostic over the whole view, and for one parameter alone.
+struct diagnostic {
+  const char* name;
+  std::vector<double> (*batch)(const quorv::chains_view&, int);
+  double (*one)(std::span<const double>, std::int64_t);
+};
+
+const diagnostic diagnostics[] = {
+    {"rhat", [](const quorv::chains_view& v, int t) { return quorv::rhat(v, quorv::rhat_method::rank, t); },
+     [](std::span<const double> d, std::int64_t c) { return quorv::rhat(d, c); }},
+    {"rhat basic",
+     [](const quorv::chains_view& v, int t) { return quorv::rhat(v, quorv::rhat_method::basic, t); },
+     [](std::span<const double> d, std::int64_t c) { return quorv::rhat(d, c, quorv::rhat_method::basic); }},
+    {"ess bulk",
+     [](const quorv::chains_view& v, int t) {
+       return quorv::ess(v, quorv::ess_method::bulk, quorv::ess_scale::absolute, t);
+     },
+     [](std::span<const double> d, std::int64_t c) { return quorv::ess(d, c); }},
+    {"ess tail",
+     [](const quorv::chains_view& v, int t) {
+       return quorv::ess(v, quorv::ess_method::tail, quorv::ess_scale::absolute, t);
+     },
+     [](std::span<const double> d, std::int64_t c) { return quorv::ess(d, c, quorv::ess_method::tail); }},
+    {"ess mean relative",
+     [](const quorv::chains_view& v, int t) {
+       return quorv::ess(v, quorv::ess_method::mean, quorv::ess_scale::relative, t);
+     },
+     [](std::span<const double> d, std::int64_t c) {
+       return quorv::ess(d, c, quorv::ess_method::mean, quorv::ess_scale::relative);
+     }},
+    {"mcse", [](const quorv::chains_view& v, int t) { return quorv::mcse(v, t); },
+     [](std::span<const double> d, std::int64_t c) { return quorv::mcse(d, c); }},
+};
+
+TEST(library_chains, a_batch_on_any_number_of_threads_gives_the_bits_of_one_call_per_parameter) {
+  const std::vector<double> x = sampler_output();
+  for (const diagnostic& d : diagnostics) {
+    SCOPED_TRACE(d.name);
+    std::vector<double> one_by_one;
+    for (std::int64_t p = 0; p < parameters; ++p) one_by_one.push_back(d.one(parameter(x, p), chains));
+    for (const int threads : {1, 2, 7, 0}) EXPECT_EQ(bits_of(d.batch(view_of(x), threads)), bits_of(one_by_one));
+  }
+}
+
+TEST(library_chains, the_summary_of_the_chains_has_the_bits_of_the_three_diagnostics) {
+  const std::vector<double> x = sampler_output();
+  const std::vector<double> rhat = quorv::rhat(view_of(x));
+  const std::vector<double> bulk = quorv::ess(view_of(x), quorv::ess_method::bulk);
+  const std::vector<double> tail = quorv::ess(view_of(x), quorv::ess_method::tail);
+  for (const int threads : {1, 3, 0}) {
+    std::vector<double> r, b, t;
+    for (const quorv::chains_summary& s : quorv::summarize_chains(view_of(x), threads)) {
+      r.push_back(s.rhat);
+      b.push_back(s.ess_bulk);
+      t.push_back(s.ess_tail);
+    }
+    EXPECT_EQ(bits_of(r), bits_of(rhat));
+    EXPECT_EQ(bits_of(b), bits_of(bulk));
+    EXPECT_EQ(bits_of(t), bits_of(tail));
+  }
+  EXPECT_THROW(quorv::summarize_chains(quorv::chains_view{x.data(), 1, 0, 6, 12, 6, 1}), std::invalid_argument);
+}
+
+TEST(library_chains, negative_strides_read_the_same_draws) {
+  const std::vector<double> x = sampler_output();
+  // The draws in reverse order of parameter, chain and draw: the view walks back.
+  const std::vector<double> reversed(x.rbegin(), x.rend());
+  const quorv::chains_view backwards{reversed.data() + reversed.size() - 1, parameters, chains, draws,
+                                     -1, -draws * parameters, -parameters};
+  for (const diagnostic& d : diagnostics)
+    EXPECT_EQ(bits_of(d.batch(backwards, 3)), bits_of(d.batch(view_of(x), 1))) << d.name;
+}
+
+TEST(library_chains, the_one_chain_analyses_over_many_series_give_the_single_results) {
+  const std::vector<double> x = sampler_output();
+  const quorv::series_view each_chain{x.data(), parameters, chains * draws, 1, parameters};
+  const std::vector<quorv::series_summary> all = quorv::summarize_series(each_chain, 5);
+  const std::vector<double> table = quorv::autocorrelation(each_chain, 20, 5);
+  for (std::int64_t p = 0; p < parameters; ++p) {
+    const std::vector<double> series = parameter(x, p);
+    const quorv::series_summary one = quorv::summarize_series(series);
+    const auto& b = all[static_cast<std::size_t>(p)];
+    EXPECT_EQ(bits_of({b.mean, b.variance, b.correlation_time, b.corrected_error, b.transient}),
+              bits_of({one.mean, one.variance, one.correlation_time, one.corrected_error, one.transient}));
+    EXPECT_EQ(b.positive_run, one.positive_run);
+    const std::vector<double> c = quorv::autocorrelation(series, 20);
+    EXPECT_EQ(bits_of(std::vector<double>(table.begin() + p * 21, table.begin() + (p + 1) * 21)), bits_of(c));
+  }
+  EXPECT_THROW(quorv::summarize_series(quorv::series_view{x.data(), 2, 1, 1, 1}), quorv::data_error);
+  EXPECT_THROW(quorv::autocorrelation(each_chain, chains * draws), std::invalid_argument);
+  EXPECT_TRUE(quorv::summarize_series(quorv::series_view{nullptr, 0, 5, 5, 1}).empty());
+}
+
+TEST(library_chains, the_callers_mistakes_are_invalid_arguments) {
+  const std::vector<double> x(12, 1.0);
+  const std::vector<quorv::chains_view> bad_views = {
+      {x.data(), -1, 2, 6, 12, 6, 1},
+      {x.data(), 1, 0, 6, 12, 6, 1},
+      {x.data(), 1, 2, 0, 12, 6, 1},
+      {nullptr, 1, 2, 6, 12, 6, 1},
+  };
+  for (const quorv::chains_view& v : bad_views) {
+    EXPECT_THROW(quorv::rhat(v), std::invalid_argument);
+    EXPECT_THROW(quorv::ess(v), std::invalid_argument);
+    EXPECT_THROW(quorv::mcse(v), std::invalid_argument);
+  }
+  EXPECT_THROW(quorv::rhat(quorv::chains_view{x.data(), 1, 2, 6, 12, 6, 1}, quorv::rhat_method::rank, -1),
+               std::invalid_argument);
+  EXPECT_THROW(quorv::rhat(x, 5), std::invalid_argument);
+  EXPECT_THROW(quorv::ess(x, 0), std::invalid_argument);
+  EXPECT_THROW(quorv::mcse(std::span<const double>(), 1), std::invalid_argument);
+  EXPECT_TRUE(quorv::rhat(quorv::chains_view{nullptr, 0, 2, 6, 0, 6, 1}).empty());
+}
+
+TEST(library_chains, quorv_num_threads_sets_the_default_and_must_be_a_positive_integer) {
+  const char* kept = std::getenv("QUORV_NUM_THREADS");
+  const std::string before = kept != nullptr ? kept : "";
+  setenv("QUORV_NUM_THREADS", "3", 1);
+  EXPECT_EQ(quorv::default_threads(), 3);
+  for (const char* bad : {"0", "-2", "two", "4x"}) {
+    setenv("QUORV_NUM_THREADS", bad, 1);
+    EXPECT_THROW(quorv::default_threads(), std::invalid_argument) << bad;
+  }
+  if (kept != nullptr) setenv("QUORV_NUM_THREADS", before.c_str(), 1);
+  else unsetenv("QUORV_NUM_THREADS");
+  EXPECT_GE(quorv::default_threads(), 1);
+}
+
+}  // namespace
