@@ -4,6 +4,8 @@
 // strides; results are read-only numpy arrays over the series.
 #include "bind_chains.h"
 
+#include "bind_gamma.h"
+
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -109,6 +111,31 @@ py::dict chains_summaries_of(const std::vector<quorv::chains_summary>& results) 
   return fields;
 }
 
+// A vector of flags as a read-only numpy array of booleans.
+py::array_t<bool> read_only_flags(const std::vector<bool>& flags) {
+  py::array_t<bool> array(static_cast<py::ssize_t>(flags.size()));
+  bool* out = array.mutable_data();
+  for (std::size_t k = 0; k < flags.size(); ++k) out[k] = flags[k];
+  array.attr("setflags")("write"_a = false);
+  return array;
+}
+
+py::dict gamma_results_of(quorv::gamma_results&& r) {
+  py::dict fields;
+  fields["value"] = read_only_array(std::move(r.value));
+  fields["error"] = read_only_array(std::move(r.error));
+  fields["error_of_error"] = read_only_array(std::move(r.error_of_error));
+  fields["correlation_time"] = read_only_array(std::move(r.correlation_time));
+  fields["correlation_time_error"] = read_only_array(std::move(r.correlation_time_error));
+  fields["window"] = read_only_array(std::move(r.window));
+  fields["window_found"] = read_only_flags(r.window_found);
+  fields["long_enough"] = read_only_flags(r.long_enough);
+  fields["count"] = read_only_array(std::move(r.count));
+  fields["replicas"] = read_only_array(std::move(r.replicas));
+  fields["q_value"] = read_only_array(std::move(r.q_value));
+  return fields;
+}
+
 }  // namespace
 
 void bind_chains(py::module_& m) {
@@ -139,5 +166,10 @@ void bind_chains(py::module_& m) {
     const quorv::series_view view = series_of(x);
     return read_only_array(unlocked([&] { return quorv::autocorrelation(view, max_lag, threads); }));
   }, "x"_a, "max_lag"_a, "threads"_a);
+  m.def("_gamma_method", [](const py::array& x, const py::object& S, const py::object& window, int threads) {
+    const quorv::chains_view view = chains_of(x);
+    const quorv::gamma_options options = quorv::detail::gamma_options_of(S, window);
+    return gamma_results_of(unlocked([&] { return quorv::gamma_method(view, options, threads); }));
+  }, "x"_a, "S"_a, "window"_a, "threads"_a);
   m.def("_default_threads", &quorv::default_threads);
 }

@@ -1,5 +1,6 @@
-// The bindings of the batch analyses (rhat, ess, mcse, summarize_chains and
-// the one-chain analyses over many series), registered into the compiled module.
+// The bindings of the batch analyses (rhat, ess, mcse, summarize_chains, the
+// Γ-method and the one-chain analyses over many series), registered into the
+// compiled module.
 #pragma once
 
 #include <pybind11/pybind11.h>

@@ -122,13 +122,9 @@ gamma_figures figures_of(quorv::gamma_result&& result) {
   return {std::move(result), std::move(autocorrelation)};
 }
 
-quorv::gamma_options options_of(py::handle S, py::handle window) {
-  return {.S = real_number_of(S, "S"), .window = optional_integer_of(window, "window")};
-}
-
 gamma_figures gamma_method(const py::object& values, const py::object& S, const py::object& window) {
   const replica_input input = replicas_of(values, "values");
-  const quorv::gamma_options options = options_of(S, window);
+  const quorv::gamma_options options = gamma_options_of(S, window);
   quorv::gamma_result result = [&] {
     const py::gil_scoped_release unlocked;
     return input.one_chain ? quorv::gamma_method(input.replicas[0], options)
@@ -155,7 +151,7 @@ gamma_figures derived_gamma_method(const py::object& f, const py::object& observ
   if (PyCallable_Check(f.ptr()) == 0)
     throw py::type_error("f must be callable, not " + type_name(f));
   const std::vector<replica_input> inputs = observables_of(observables);
-  const quorv::gamma_options options = options_of(S, window);
+  const quorv::gamma_options options = gamma_options_of(S, window);
   std::optional<real_values> gradient_values;
   std::optional<std::span<const double>> gradient_span;
   if (!gradient.is_none()) {
@@ -313,6 +309,10 @@ number, ValueError for observables of different shapes and a gradient of
 other than p values, and as gamma_method.)";
 
 }  // namespace
+
+quorv::gamma_options gamma_options_of(py::handle S, py::handle window) {
+  return {.S = real_number_of(S, "S"), .window = optional_integer_of(window, "window")};
+}
 
 void bind_gamma(py::module_& m) {
   bind_result(m);

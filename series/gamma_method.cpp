@@ -41,6 +41,12 @@ void require_same_shape(replica_spans first, replica_spans other, std::size_t al
                                 "their lengths");
 }
 
+void require_replica_length(std::size_t r, std::int64_t n) {
+  if (n < 2)
+    throw std::invalid_argument("every replica needs at least 2 values: replica " +
+                                std::to_string(r) + " holds " + std::to_string(n));
+}
+
 replica_layout layout_of(std::span<const replica_spans> observables) {
   if (observables.empty()) throw std::invalid_argument("no observable");
   const replica_spans first = observables[0];
@@ -49,9 +55,7 @@ replica_layout layout_of(std::span<const replica_spans> observables) {
   std::int64_t shortest = length_of(first[0]);
   for (std::size_t r = 0; r < first.size(); ++r) {
     const std::int64_t n = length_of(first[r]);
-    if (n < 2)
-      throw std::invalid_argument("every replica needs at least 2 values: replica " +
-                                  std::to_string(r) + " holds " + std::to_string(n));
+    require_replica_length(r, n);
     layout.lengths.push_back(n);
     layout.total += n;
     shortest = std::min(shortest, n);
@@ -62,12 +66,12 @@ replica_layout layout_of(std::span<const replica_spans> observables) {
   return layout;
 }
 
-void require_valid_options(const gamma_options& options, const replica_layout& layout) {
+void require_valid_options(const gamma_options& options, std::int64_t longest_window) {
   if (!(options.S >= 0 && std::isfinite(options.S)))
     throw std::invalid_argument("S must be a finite number, 0 or more");
-  if (options.window && (*options.window < 0 || *options.window > layout.longest_window))
+  if (options.window && (*options.window < 0 || *options.window > longest_window))
     throw std::invalid_argument("window must lie in 0 ... W_max = " +
-                                std::to_string(layout.longest_window));
+                                std::to_string(longest_window));
 }
 
 // The means of one observable: of each replica, and of all N values.
@@ -456,11 +460,18 @@ double regularised_gamma_q(double a, double x) {
   return x < a + 1 ? 1 - lower_series(a, x) : upper_fraction(a, x);
 }
 
+void require_valid_batch(std::int64_t replicas, std::int64_t length,
+                         const gamma_options& options) {
+  if (replicas == 1 && length < 2) throw data_error(msg_not_enough_data);
+  require_replica_length(0, length);  // every replica has this length: the first fails first
+  require_valid_options(options, length / 2);
+}
+
 gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> observables,
                             const derived_quantity& quantity, const gamma_options& options) {
   const replica_layout layout = layout_of(observables);
   require_valid_quantity(quantity, observables.size());
-  require_valid_options(options, layout);
+  require_valid_options(options, layout.longest_window);
 
   std::vector<observable_means> means;
   std::vector<double> overall;

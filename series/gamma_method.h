@@ -52,6 +52,13 @@ struct derived_quantity {
 gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> observables,
                             const derived_quantity& quantity, const gamma_options& options);
 
+// The checks that gamma_analysis makes of one observable of `replicas`
+// replicas of `length` values each and of the options, for a batch of such
+// series to make once before the first: what one call would throw
+// (quorv::data_error("not enough data") for one replica of fewer than 2
+// values, as gamma_method of one chain).
+void require_valid_batch(std::int64_t replicas, std::int64_t length, const gamma_options& options);
+
 // The regularised incomplete gamma functions P(a, x) = γ(a, x)/Γ(a) and
 // Q(a, x) = 1 − P(a, x) = Γ(a, x)/Γ(a), for a > 0 and x ≥ 0 (NaN
 // otherwise): the series of γ below x = a + 1 and the continued fraction of

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -59,6 +60,7 @@ std::vector<double> parameter(const std::vector<double>& x, std::int64_t p) {
 
 std::vector<std::uint64_t> bits_of(const std::vector<double>& v) {
   std::vector<std::uint64_t> b;
+  b.reserve(v.size());
   for (double d : v) b.push_back(std::bit_cast<std::uint64_t>(d));
   return b;
 }
@@ -154,6 +156,73 @@ TEST(library_chains, the_one_chain_analyses_over_many_series_give_the_single_res
   EXPECT_THROW(quorv::summarize_series(quorv::series_view{x.data(), 2, 1, 1, 1}), quorv::data_error);
   EXPECT_THROW(quorv::autocorrelation(each_chain, chains * draws), std::invalid_argument);
   EXPECT_TRUE(quorv::summarize_series(quorv::series_view{nullptr, 0, 5, 5, 1}).empty());
+}
+
+// Every figure of the batch Γ-method of series s, and of one call.
+std::vector<std::uint64_t> gamma_bits(const quorv::gamma_results& r, std::size_t s) {
+  return {std::bit_cast<std::uint64_t>(r.value[s]), std::bit_cast<std::uint64_t>(r.error[s]),
+          std::bit_cast<std::uint64_t>(r.error_of_error[s]),
+          std::bit_cast<std::uint64_t>(r.correlation_time[s]),
+          std::bit_cast<std::uint64_t>(r.correlation_time_error[s]),
+          static_cast<std::uint64_t>(r.window[s]), static_cast<std::uint64_t>(r.window_found[s]),
+          static_cast<std::uint64_t>(r.long_enough[s]), static_cast<std::uint64_t>(r.count[s]),
+          static_cast<std::uint64_t>(r.replicas[s]), std::bit_cast<std::uint64_t>(r.q_value[s])};
+}
+
+std::vector<std::uint64_t> gamma_bits(const quorv::gamma_result& r) {
+  return {std::bit_cast<std::uint64_t>(r.value), std::bit_cast<std::uint64_t>(r.error),
+          std::bit_cast<std::uint64_t>(r.error_of_error),
+          std::bit_cast<std::uint64_t>(r.correlation_time),
+          std::bit_cast<std::uint64_t>(r.correlation_time_error),
+          static_cast<std::uint64_t>(r.window), static_cast<std::uint64_t>(r.window_found),
+          static_cast<std::uint64_t>(r.long_enough), static_cast<std::uint64_t>(r.count),
+          static_cast<std::uint64_t>(r.replicas), std::bit_cast<std::uint64_t>(r.q_value)};
+}
+
+// Each parameter's chains as replicas, and (a view of one chain per series)
+// each chain alone, with the default options and a window of the caller's.
+TEST(library_chains, the_batch_gamma_method_gives_the_bits_of_one_call_per_series) {
+  const std::vector<double> x = sampler_output();
+  const std::vector<double> reversed(x.rbegin(), x.rend());
+  const quorv::chains_view backwards{reversed.data() + reversed.size() - 1, parameters, chains, draws,
+                                     -1, -draws * parameters, -parameters};
+  const quorv::chains_view first_chains{x.data(), parameters, 1, draws, 1, 0, parameters};
+  for (const quorv::gamma_options options : {quorv::gamma_options{}, quorv::gamma_options{.S = 2, .window = 7}}) {
+    std::vector<std::vector<std::uint64_t>> replicas, first_chain;
+    for (std::int64_t p = 0; p < parameters; ++p) {
+      const std::vector<double> all = parameter(x, p);
+      std::vector<std::span<const double>> spans;
+      for (std::int64_t c = 0; c < chains; ++c)
+        spans.emplace_back(all.data() + c * draws, static_cast<std::size_t>(draws));
+      replicas.push_back(gamma_bits(quorv::gamma_method(quorv::replica_spans(spans), options)));
+      first_chain.push_back(gamma_bits(quorv::gamma_method(spans[0], options)));
+    }
+    for (const int threads : {1, 2, 7}) {
+      const quorv::gamma_results batch = quorv::gamma_method(view_of(x), options, threads);
+      const quorv::gamma_results back = quorv::gamma_method(backwards, options, threads);
+      const quorv::gamma_results one = quorv::gamma_method(first_chains, options, threads);
+      ASSERT_EQ(batch.value.size(), static_cast<std::size_t>(parameters));
+      for (std::size_t p = 0; p < static_cast<std::size_t>(parameters); ++p) {
+        EXPECT_EQ(gamma_bits(batch, p), replicas[p]) << "parameter " << p << ", threads " << threads;
+        EXPECT_EQ(gamma_bits(back, p), replicas[p]) << "parameter " << p << ", threads " << threads;
+        EXPECT_EQ(gamma_bits(one, p), first_chain[p]) << "parameter " << p << ", threads " << threads;
+      }
+    }
+  }
+  EXPECT_TRUE(quorv::gamma_method(quorv::chains_view{nullptr, 0, 2, 6, 0, 6, 1}).value.empty());
+}
+
+TEST(library_chains, the_batch_gamma_method_refuses_before_the_first_series) {
+  const std::vector<double> x = {1, 4, 2, 8, 5, 7, 1, 4, 2, 8, 5, 7};
+  const quorv::chains_view fine{x.data(), 2, 2, 3, 6, 3, 1};
+  EXPECT_THROW(quorv::gamma_method(fine, {.S = -1, .window = std::nullopt}), std::invalid_argument);
+  EXPECT_THROW(quorv::gamma_method(fine, {.window = 2}), std::invalid_argument);
+  EXPECT_THROW(quorv::gamma_method(quorv::chains_view{x.data(), 2, 3, 1, 3, 1, 1}), std::invalid_argument);
+  EXPECT_THROW(quorv::gamma_method(quorv::chains_view{x.data(), 2, 1, 1, 1, 1, 1}), quorv::data_error);
+  EXPECT_THROW(quorv::gamma_method(quorv::chains_view{x.data(), 2, 2, 0, 6, 3, 1}), std::invalid_argument);
+  EXPECT_THROW(quorv::gamma_method(quorv::chains_view{x.data(), 0, 2, 3, 6, 3, 1}, {.S = -1, .window = std::nullopt}),
+               std::invalid_argument);
+  EXPECT_EQ(quorv::gamma_method(fine, {.window = 1}, 2).window, (std::vector<std::int64_t>{1, 1}));
 }
 
 TEST(library_chains, the_callers_mistakes_are_invalid_arguments) {

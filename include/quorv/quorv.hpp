@@ -287,6 +287,33 @@ struct chains_summary {
 };
 QUORV_API std::vector<chains_summary> summarize_chains(const chains_view& draws, int threads = 0);
 
+// Wolff's Γ-method of every series of the view, its chains the replicas (R
+// = chains, all of `draws` values): field k of each vector is the figure of
+// gamma_result for series k, bit for bit what gamma_method(series k's
+// chains as replica_spans, options) gives (with one chain, gamma_method of
+// that chain). The autocorrelation ρ(t) is left out, its length W + 1
+// differing from series to series: gamma_method of one series gives it.
+// Throws what one call would for the shape and the options, before any
+// series: quorv::data_error("not enough data") for one chain of one draw,
+// std::invalid_argument for several chains of one draw, S < 0 or not
+// finite, a window outside 0 … draws/2, and the views that the diagnostics
+// refuse. Each thread works in a copy of one series.
+struct gamma_results {
+  std::vector<double> value;
+  std::vector<double> error;
+  std::vector<double> error_of_error;
+  std::vector<double> correlation_time;
+  std::vector<double> correlation_time_error;
+  std::vector<std::int64_t> window;
+  std::vector<bool> window_found;
+  std::vector<bool> long_enough;
+  std::vector<std::int64_t> count;
+  std::vector<std::int64_t> replicas;
+  std::vector<double> q_value;
+};
+QUORV_API gamma_results gamma_method(const chains_view& draws, gamma_options options = {},
+                                     int threads = 0);
+
 // The same for one parameter, its draws chain by chain: draw n of chain m
 // at draws[m·(draws.size()/chains) + n]. Throws std::invalid_argument when
 // chains is not positive or does not divide the number of draws.

@@ -27,13 +27,15 @@ DESCRIPTION
       mean, on every core. summarize_series and autocorrelation take arrays
       of many series too, one along the last axis. quorv.xarray gives them
       for xarray DataArrays with named dims, dask-backed ones chunk by chunk.
-    - gamma_method(values, S=1.5, window=None) and
+    - gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1,
+      threads=None) and
       derived_gamma_method(f, observables, S=1.5, window=None,
       gradient=None): Wolff's Gamma-method, the error of a mean or of a
       function of several means (a ratio, a cumulant) over one chain or
       several replicas, with an automatic window, the error of the error,
       the correlation time with its error, and a verdict on whether to
-      trust them (quorv --gamma for one chain).
+      trust them (quorv --gamma for one chain); for an array of three or
+      more dimensions, of every series of chains at once (a gamma_results).
 
     Every figure is the direct evaluation of its formula in IEEE 754 double
     precision, in a fixed order, so the same values give the same bits on
@@ -106,7 +108,6 @@ from quorv._quorv import (
     __version__,
     density_histogram,
     derived_gamma_method,
-    gamma_method,
     gamma_result,
     plain_histogram,
     series_summary,
@@ -118,6 +119,8 @@ from quorv._batch import (
     autocorrelation,
     chains_summaries,
     ess,
+    gamma_method,
+    gamma_results,
     mcse,
     rhat,
     series_summaries,
@@ -143,4 +146,5 @@ __all__ = [
     "summarize_chains",
     "chains_summaries",
     "gamma_result",
+    "gamma_results",
 ]

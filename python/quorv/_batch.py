@@ -111,20 +111,21 @@ def _read_only(array):
     return array
 
 
-def over_chains(analysis, x, chain_axis, draw_axis, threads, *arguments):
+def over_chains(analysis, x, chain_axis, draw_axis, threads, *arguments, name="x"):
     """analysis(series × chain × draw array, *arguments, threads) for every
-    series of x, whose other axes are the leading ones, shaped like them."""
+    series of x, whose other axes are the leading ones, shaped like them;
+    name is x's in the messages."""
     count = _thread_count(threads)
-    a = _real_array(x, "x")
+    a = _real_array(x, name)
     if a.ndim < 2:
-        raise ValueError(f"x must have a chain and a draw axis, not {a.ndim} dimension(s)")
+        raise ValueError(f"{name} must have a chain and a draw axis, not {a.ndim} dimension(s)")
     chain = _axis_index(chain_axis, a.ndim, "chain_axis")
     draw = _axis_index(draw_axis, a.ndim, "draw_axis")
     if chain == draw:
         raise ValueError("chain_axis and draw_axis name the same axis")
     a = np.moveaxis(a, (chain, draw), (-2, -1))
     if a.shape[-2] == 0 or a.shape[-1] == 0:
-        raise ValueError(f"x has no draws: its chain and draw axes have lengths {a.shape[-2]} and {a.shape[-1]}")
+        raise ValueError(f"{name} has no draws: its chain and draw axes have lengths {a.shape[-2]} and {a.shape[-1]}")
     leading = a.shape[:-2]
     return _shaped(_in_place(analysis, a, 2, arguments, count), leading)
 
@@ -186,6 +187,40 @@ chains_summaries = _fields_type(
     "gives it: rhat, ess_bulk and ess_tail, each a read-only array over the\n"
     "leading axes of the draws.",
 )
+
+
+gamma_results = _fields_type(
+    "gamma_results",
+    {k: f"{v.__doc__}; an array over the leading axes"
+     for k, v in vars(_quorv.gamma_result).items() if isinstance(v, property) and k != "autocorrelation"},
+    "Wolff's Gamma-method of many series, as gamma_method gives it for an array\n"
+    "of three or more dimensions: each field a read-only array over the leading\n"
+    "axes, its values those of gamma_result for each series (its chains the\n"
+    "replicas). The autocorrelation, whose length differs from series to series,\n"
+    "is left out: gamma_method of one series gives it.",
+)
+
+
+def _gamma_arrays(values, S, window, chain_axis, draw_axis, threads):
+    """The Gamma-method of every series of values (any number of leading axes):
+    a dict of the fields of gamma_results, numpy scalars for none."""
+    return over_chains(_quorv._gamma_method, values, chain_axis, draw_axis, threads, S, window, name="values")
+
+
+def gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1, threads=None):
+    # A list stays a list of replicas, as it always was, whatever it holds.
+    if isinstance(values, np.ndarray) and values.ndim >= 3:
+        return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads))
+    _thread_count(threads)
+    if isinstance(values, np.ndarray) and values.ndim == 2:
+        chain = _axis_index(chain_axis, 2, "chain_axis")
+        if chain == _axis_index(draw_axis, 2, "draw_axis"):
+            raise ValueError("chain_axis and draw_axis name the same axis")
+        return _quorv.gamma_method(values if chain == 0 else values.T, S, window)
+    if (chain_axis, draw_axis) != (-2, -1):
+        raise ValueError("chain_axis and draw_axis apply to an array of two or more dimensions, "
+                         "not to one chain or a list of replicas")
+    return _quorv.gamma_method(values, S, window)
 
 
 def summarize_chains(x, chain_axis=-2, draw_axis=-1, threads=None):
@@ -334,4 +369,24 @@ _described(autocorrelation,
 along the last axis at each index of the leading ones. Returns a read-only
 array of the leading shape plus one axis of max_lag + 1 lags; threads as
 for summarize_series.
+""")
+
+
+gamma_method.__doc__ = ("gamma_method(values: ArrayLike | Sequence[ArrayLike], S: float = 1.5, window: int | None = None, "
+                        "chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) "
+                        "-> gamma_result | gamma_results\n\n"
+                        + _quorv.gamma_method.__doc__.split("\n\n", 1)[1].rstrip() + """
+
+Many series at once: a numpy array of three or more dimensions holds, at each index
+of the leading axes, one series of replicas of one length, its chains along
+chain_axis and its draws along draw_axis (by default the last two, as
+ArviZ's chain_axis=-2, draw_axis=-1; for a two-dimensional array they say
+which axis holds the replicas). Returns a gamma_results, whose fields are
+read-only arrays over the leading axes, each value bit for bit that of
+gamma_method on that series alone; the autocorrelation is left out. A
+float64 array is read in place through its strides.
+threads: the threads the series are spread over; None for
+QUORV_NUM_THREADS when it is set, otherwise every processor the process may
+use. The results are the same bits whatever the number. The options and the
+shape are checked once, before the first series: what one call would raise.
 """)

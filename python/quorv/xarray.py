@@ -1,7 +1,7 @@
 """quorv's analyses for xarray: DataArrays (and Datasets) with named dims.
 
-The convergence diagnostics take dims (chain, draw, ...), as samplers write
-them; the one-chain analyses take a draw dim. Every other dim is a
+The convergence diagnostics and the Gamma-method take dims (chain, draw,
+...), as samplers write them; the one-chain analyses take a draw dim. Every other dim is a
 parameter dim, and the result has those. Dask-backed data is computed
 chunk by chunk through xarray.apply_ufunc(..., dask="parallelized"), so that
 the work spreads over a dask.distributed cluster; the chain and draw dims
@@ -23,7 +23,7 @@ import numpy as np
 
 from quorv import _batch
 
-__all__ = ["rhat", "ess", "mcse", "summarize_chains", "summarize_series", "autocorrelation"]
+__all__ = ["rhat", "ess", "mcse", "summarize_chains", "gamma_method", "summarize_series", "autocorrelation"]
 
 
 def _xarray():
@@ -81,6 +81,28 @@ def summarize_chains(data, chain_dim="chain", draw_dim="draw", threads=None):
         output_dtypes=[np.float64 for _ in fields],
     )
     return _xarray().Dataset(dict(zip(fields, results)))
+
+
+def gamma_method(data, S=1.5, window=None, chain_dim="chain", draw_dim="draw", threads=None):
+    """quorv.gamma_method over the chain and draw dims of data, the chains the
+    replicas: a Dataset with one variable per field of quorv.gamma_results."""
+    _batch._thread_count(threads)
+    fields = _batch.gamma_results._fields
+    kinds = {"window": np.int64, "count": np.int64, "replicas": np.int64,
+             "window_found": np.bool_, "long_enough": np.bool_}
+
+    def results(x):
+        arrays = _batch._gamma_arrays(x, S, window, -2, -1, threads)
+        return tuple(np.asarray(arrays[field]) for field in fields)
+
+    outputs = _xarray().apply_ufunc(
+        results, data,
+        input_core_dims=[[chain_dim, draw_dim]],
+        output_core_dims=[[] for _ in fields],
+        dask="parallelized",
+        output_dtypes=[kinds.get(field, np.float64) for field in fields],
+    )
+    return _xarray().Dataset(dict(zip(fields, outputs)))
 
 
 def summarize_series(data, dim="draw", threads=None):

@@ -24,6 +24,14 @@ def mcse(data: _Data, chain_dim: str = "chain", draw_dim: str = "draw", threads:
 def summarize_chains(
     data: xarray.DataArray, chain_dim: str = "chain", draw_dim: str = "draw", threads: int | None = None
 ) -> xarray.Dataset: ...
+def gamma_method(
+    data: xarray.DataArray,
+    S: float = 1.5,
+    window: int | None = None,
+    chain_dim: str = "chain",
+    draw_dim: str = "draw",
+    threads: int | None = None,
+) -> xarray.Dataset: ...
 def summarize_series(data: xarray.DataArray, dim: str = "draw", threads: int | None = None) -> xarray.Dataset: ...
 def autocorrelation(
     data: xarray.DataArray,
