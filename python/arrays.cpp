@@ -67,15 +67,4 @@ std::optional<std::int64_t> optional_integer_of(py::handle argument, const char*
   return static_cast<std::int64_t>(value);
 }
 
-py::array_t<double> read_only_array(std::vector<double>&& table) {
-  auto owner = std::make_unique<std::vector<double>>(std::move(table));
-  const auto size = static_cast<py::ssize_t>(owner->size());
-  const double* data = owner->data();
-  py::capsule release(owner.get(), [](void* p) { delete static_cast<std::vector<double>*>(p); });
-  static_cast<void>(owner.release());  // the capsule frees it from here on
-  py::array_t<double> array(size, data, release);
-  array.attr("setflags")(py::arg("write") = false);
-  return array;
-}
-
 }  // namespace quorv::detail

@@ -7,8 +7,10 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace quorv::detail {
@@ -34,6 +36,17 @@ real_values real_values_of(pybind11::handle argument, const char* name);
 std::optional<std::int64_t> optional_integer_of(pybind11::handle argument, const char* name);
 
 // A read-only numpy array that owns the table's storage (no copy).
-pybind11::array_t<double> read_only_array(std::vector<double>&& table);
+template <class T>
+pybind11::array_t<T> read_only_array(std::vector<T>&& table) {
+  auto owner = std::make_unique<std::vector<T>>(std::move(table));
+  const auto size = static_cast<pybind11::ssize_t>(owner->size());
+  const T* data = owner->data();
+  pybind11::capsule release(owner.get(),
+                            [](void* p) { delete static_cast<std::vector<T>*>(p); });
+  static_cast<void>(owner.release());  // the capsule frees it from here on
+  pybind11::array_t<T> array(size, data, release);
+  array.attr("setflags")(pybind11::arg("write") = false);
+  return array;
+}
 
 }  // namespace quorv::detail

@@ -4,13 +4,13 @@
 // strides; results are read-only numpy arrays over the series.
 #include "bind_chains.h"
 
+#include "arrays.h"
 #include "bind_gamma.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
-#include <memory>
 #include <quorv/quorv.hpp>
 #include <string>
 #include <utility>
@@ -18,21 +18,9 @@
 
 namespace py = pybind11;
 using namespace pybind11::literals;
+using quorv::detail::read_only_array;
 
 namespace {
-
-// A numpy array that owns the vector's storage, made read-only.
-template <class T>
-py::array_t<T> read_only_array(std::vector<T>&& values) {
-  auto owner = std::make_unique<std::vector<T>>(std::move(values));
-  const auto size = static_cast<py::ssize_t>(owner->size());
-  const T* data = owner->data();
-  py::capsule release(owner.get(), [](void* p) { delete static_cast<std::vector<T>*>(p); });
-  static_cast<void>(owner.release());  // the capsule frees it from here on
-  py::array_t<T> array(size, data, release);
-  array.attr("setflags")("write"_a = false);
-  return array;
-}
 
 // The element strides of a float64 array of `dimensions` axes, which the
 // Python side has made native and aligned.
