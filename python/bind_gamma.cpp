@@ -161,11 +161,15 @@ gamma_figures derived_gamma_method(const py::object& f, const py::object& observ
   const bool columns = !inputs.empty() && std::all_of(inputs.begin(), inputs.end(), [](const replica_input& i) {
     return i.one_chain;
   });
+  // Columns when every observable is one chain (one replica each), else
+  // replicas; an observable of no replica at all is the library's to refuse.
   std::vector<std::span<const double>> chains;
   std::vector<quorv::replica_spans> replicas;
   for (const replica_input& input : inputs) {
-    chains.push_back(input.replicas[0]);
-    replicas.emplace_back(input.replicas);
+    if (columns)
+      chains.push_back(input.replicas[0]);
+    else
+      replicas.emplace_back(input.replicas);
   }
   const quorv::derived_function function = calling_python(f);
   quorv::gamma_result result = [&] {

@@ -63,8 +63,8 @@ void require_valid_batch(std::int64_t replicas, std::int64_t length, const gamma
 // Q(a, x) = 1 − P(a, x) = Γ(a, x)/Γ(a), for a > 0 and x ≥ 0 (NaN
 // otherwise): the series of γ below x = a + 1 and the continued fraction of
 // Γ(a, x) above it (Numerical Recipes' gammp and gammq), each to a relative
-// step below 2^−53, so that the one not computed directly is 1 minus the
-// other; NaN when either fails to converge.
+// step below the double epsilon 2^−52, so that the one not computed
+// directly is 1 minus the other; NaN when either fails to converge.
 double regularised_gamma_p(double a, double x);
 double regularised_gamma_q(double a, double x);
 
