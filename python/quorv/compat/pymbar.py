@@ -76,16 +76,23 @@ THE SHARED SUMS OF detect_equilibration
     from the end rather than by numpy's pairwise sum, and the mean from a
     suffix sum rather than numpy's. So g and Neff of a start can differ
     from a restart's in the last bits of a float64, by a relative 1e-13 or
-    so (more for a start whose mean lies many of its standard deviations
-    away from the reference: the corrections then cancel). They are then
-    rounded to float32 as pymbar rounds them, 6e-8 relative, a million
-    times coarser; t0 is the first largest of those float32 values. So t0
-    can change only at a tie: when a float64 figure lies within its
+    so. They are then rounded to float32 as pymbar rounds them, 6e-8
+    relative, a million times coarser; t0 is the first largest of those
+    float32 values. So t0 can change only at a tie: when a float64 figure lies within its
     rounding of the midpoint between two float32 values and the two
     roundings decide the largest Neff, or when a C(t) lies within its
     rounding of 0 and ends a start's run one lag apart. For a float32
     series the starts' means are taken in float64, where pymbar takes them
     in float32 (a difference of 1e-8 of the mean, not of the spread).
+
+    The one exception: a start in the last half whose values lie many of
+    their own standard deviations away from the reference (a tail that
+    jumps to a new, nearly constant level). Its variance and products are
+    then the difference of two nearly equal sums, and lose as many digits
+    as the ratio of that distance to the spread has: beyond about 1e8 its
+    g is not to be trusted, and neither is t0 if that start wins. Shift
+    such a series so that its tail sits near 0, or call
+    statistical_inefficiency on the tail itself.
 
 KEPT FROM PYMBAR
     - Neff(t0) = (T - t0 + 1)/g, one more than the number of samples, and
