@@ -21,6 +21,6 @@ setup(
     # the wheel; the program, its tests and its manual page are left out.
     cmake_args=["-DQUORV_TESTS=OFF", "-DQUORV_PYTHON=ON", "-DBUILD_SHARED_LIBS=OFF"],
     cmake_install_target="quorv_python_install",
-    # CMake installs quorv/_quorv beside the package's source, python/quorv.
+    # CMake installs quorv/_core beside the package's source, python/quorv.
     cmake_install_dir="python",
 )

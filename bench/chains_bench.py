@@ -84,12 +84,12 @@ def main():
 
     print(f"# {args.parameters} parameters x 4 chains x 1000 draws; "
           f"processor: {cpu_name()}, {os.cpu_count()} logical processors, "
-          f"{quorv._quorv._default_threads()} allowed; load average {os.getloadavg()[0]:.1f} at the start")
+          f"{quorv._core._default_threads()} allowed; load average {os.getloadavg()[0]:.1f} at the start")
     t = time.perf_counter()
     x = workload(args.parameters)
     print(f"# input {x.nbytes / 2**30:.2f} GiB, made in {time.perf_counter() - t:.1f} s")
 
-    counts = sorted({1, 2, 4, 8, quorv._quorv._default_threads()})
+    counts = sorted({1, 2, 4, 8, quorv._core._default_threads()})
     times, summary_times = {}, {}
     results = None
     for threads in counts:

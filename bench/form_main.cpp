@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "front/line_reader.h"
-#include "front/run.h"
-#include "series/vector_form.h"
+#include "app/line_reader.h"
+#include "app/run.h"
+#include "core/simd/vector_form.h"
 
 int main(int argc, char** argv) {
   for (const quorv::detail::vector_form form : quorv::detail::supported_vector_forms()) {

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "series/autocorrelation.h"
-#include "series/even_series.h"
+#include "core/lag_sums.h"
+#include "core/even_series.h"
 #include "tests/ar1_series.h"
 
 namespace quorv::detail {

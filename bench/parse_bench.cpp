@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "front/samples.h"
+#include "app/samples.h"
 
 namespace quorv::detail {
 namespace {

@@ -12,19 +12,18 @@ endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-add_library(quorv_library $<TARGET_OBJECTS:quorv_series_objects>
-  $<TARGET_OBJECTS:quorv_histogram_objects> $<TARGET_OBJECTS:quorv_chains_objects>)
-add_library(quorv::quorv ALIAS quorv_library)
-target_include_directories(quorv_library PUBLIC
+add_library(quorv_core $<TARGET_OBJECTS:quorv_core_objects>)
+add_library(quorv::quorv ALIAS quorv_core)
+target_include_directories(quorv_core PUBLIC
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
   $<BUILD_INTERFACE:${QUORV_GENERATED_INCLUDE_DIR}>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-target_compile_features(quorv_library PUBLIC cxx_std_20)
+target_compile_features(quorv_core PUBLIC cxx_std_20)
 # The build's link flags (hardening, sanitizers) for a shared library; an
 # installed library asks nothing of its users.
-target_link_libraries(quorv_library PRIVATE $<BUILD_INTERFACE:quorv_flags>)
+target_link_libraries(quorv_core PRIVATE $<BUILD_INTERFACE:quorv_flags>)
 # libquorv.so.2: the soname follows the major version.
-set_target_properties(quorv_library PROPERTIES
+set_target_properties(quorv_core PROPERTIES
   OUTPUT_NAME quorv
   EXPORT_NAME quorv
   VERSION ${PROJECT_VERSION}
@@ -37,7 +36,7 @@ endif()
 set(QUORV_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quorv)
 set(QUORV_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(TARGETS quorv_library EXPORT quorv_targets
+install(TARGETS quorv_core EXPORT quorv_targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libquorv-dev
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libquorv-dev)
 install(FILES ${PROJECT_SOURCE_DIR}/include/quorv/quorv.hpp

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "front/line_reader.h"
-#include "front/run.h"
+#include "app/line_reader.h"
+#include "app/run.h"
 
 namespace quorv_fuzz {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "front/number_scan.h"
-#include "series/autocorrelation.h"
-#include "series/even_series.h"
-#include "series/uneven_series.h"
+#include "app/number_scan.h"
+#include "core/lag_sums.h"
+#include "core/even_series.h"
+#include "core/uneven_series.h"
 #include "tests/oracles.h"
 #include "tests/pair_definitions.h"
 

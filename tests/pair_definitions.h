@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "series/uneven_series.h"
+#include "core/uneven_series.h"
 
 namespace quorv::detail {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "series/vector_form.h"
+#include "core/simd/vector_form.h"
 
 namespace quorv::detail {
 

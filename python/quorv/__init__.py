@@ -104,7 +104,7 @@ SEE ALSO
     The quorv(1) manual page.
 """
 
-from quorv._quorv import (
+from quorv._core import (
     __version__,
     density_histogram,
     derived_gamma_method,

@@ -7,7 +7,7 @@ import operator
 
 import numpy as np
 
-from quorv import _quorv
+from quorv import _core
 
 _METHODS = {"rhat": ("rank", "basic"), "ess": ("bulk", "tail", "mean")}
 
@@ -170,7 +170,7 @@ def _fields_type(name, fields, doc):
 series_summaries = _fields_type(
     "series_summaries",
     {k: f"{v.__doc__}; an array over the series"
-     for k, v in vars(_quorv.series_summary).items() if isinstance(v, property)},
+     for k, v in vars(_core.series_summary).items() if isinstance(v, property)},
     "The summaries of many evenly spaced series, as summarize_series gives them\n"
     "for an array of more than one dimension: each field a read-only array over\n"
     "the leading axes, its values those of series_summary for each series.",
@@ -192,7 +192,7 @@ chains_summaries = _fields_type(
 gamma_results = _fields_type(
     "gamma_results",
     {k: f"{v.__doc__}; an array over the leading axes"
-     for k, v in vars(_quorv.gamma_result).items() if isinstance(v, property) and k != "autocorrelation"},
+     for k, v in vars(_core.gamma_result).items() if isinstance(v, property) and k != "autocorrelation"},
     "Wolff's Gamma-method of many series, as gamma_method gives it for an array\n"
     "of three or more dimensions: each field a read-only array over the leading\n"
     "axes, its values those of gamma_result for each series (its chains the\n"
@@ -204,7 +204,7 @@ gamma_results = _fields_type(
 def _gamma_arrays(values, S, window, chain_axis, draw_axis, threads):
     """The Gamma-method of every series of values (any number of leading axes):
     a dict of the fields of gamma_results, numpy scalars for none."""
-    return over_chains(_quorv._gamma_method, values, chain_axis, draw_axis, threads, S, window, name="values")
+    return over_chains(_core._gamma_method, values, chain_axis, draw_axis, threads, S, window, name="values")
 
 
 def gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1, threads=None):
@@ -216,26 +216,26 @@ def gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1, thread
         chain = _axis_index(chain_axis, 2, "chain_axis")
         if chain == _axis_index(draw_axis, 2, "draw_axis"):
             raise ValueError("chain_axis and draw_axis name the same axis")
-        return _quorv.gamma_method(values if chain == 0 else values.T, S, window)
+        return _core.gamma_method(values if chain == 0 else values.T, S, window)
     if (chain_axis, draw_axis) != (-2, -1):
         raise ValueError("chain_axis and draw_axis apply to an array of two or more dimensions, "
                          "not to one chain or a list of replicas")
-    return _quorv.gamma_method(values, S, window)
+    return _core.gamma_method(values, S, window)
 
 
 def summarize_chains(x, chain_axis=-2, draw_axis=-1, threads=None):
-    arrays = over_chains(_quorv._summarize_chains, x, chain_axis, draw_axis, threads)
+    arrays = over_chains(_core._summarize_chains, x, chain_axis, draw_axis, threads)
     return chains_summaries(arrays)
 
 
 def _summaries(series, threads):
-    return _quorv._summarize_series(series, threads)
+    return _core._summarize_series(series, threads)
 
 
 def summarize_series(values, threads=None):
     if np.ndim(values) <= 1:
         _thread_count(threads)
-        return _quorv.summarize_series(values)
+        return _core.summarize_series(values)
     arrays, leading = over_values(_summaries, values, threads)
     return series_summaries({k: v.reshape(leading) for k, v in arrays.items()})
 
@@ -243,13 +243,13 @@ def summarize_series(values, threads=None):
 def autocorrelation(values, max_lag=None, threads=None):
     if np.ndim(values) <= 1:
         _thread_count(threads)
-        return _quorv.autocorrelation(values, max_lag)
+        return _core.autocorrelation(values, max_lag)
 
     lag = _optional_integer(max_lag, "max_lag")
 
     def table(series, count):
         last = series.shape[1] // 3 if lag is None else lag
-        return _quorv._autocorrelation(series, last, count).reshape(series.shape[0], -1)
+        return _core._autocorrelation(series, last, count).reshape(series.shape[0], -1)
 
     result, leading = over_values(table, values, threads)
     return result.reshape(leading + result.shape[1:])
@@ -284,7 +284,7 @@ or draw axis, an unknown method, and threads that are not positive.
 
 
 def rhat(x, method="rank", chain_axis=-2, draw_axis=-1, threads=None):
-    return over_chains(_quorv._rhat, x, chain_axis, draw_axis, threads, _method("rhat", method))
+    return over_chains(_core._rhat, x, chain_axis, draw_axis, threads, _method("rhat", method))
 
 
 rhat.__doc__ = """rhat(x: ArrayLike, method: str = 'rank', chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> numpy.ndarray
@@ -304,7 +304,7 @@ the count).
 def ess(x, method="bulk", relative=False, chain_axis=-2, draw_axis=-1, threads=None):
     if not isinstance(relative, (bool, np.bool_)):
         raise TypeError(f"relative must be True or False, not {type(relative).__name__}")
-    return over_chains(_quorv._ess, x, chain_axis, draw_axis, threads, _method("ess", method), bool(relative))
+    return over_chains(_core._ess, x, chain_axis, draw_axis, threads, _method("ess", method), bool(relative))
 
 
 ess.__doc__ = """ess(x: ArrayLike, method: str = 'bulk', relative: bool = False, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> numpy.ndarray
@@ -325,7 +325,7 @@ are summed directly, a block at a time, only as far as that sequence goes.
 
 
 def mcse(x, chain_axis=-2, draw_axis=-1, threads=None):
-    return over_chains(_quorv._mcse, x, chain_axis, draw_axis, threads)
+    return over_chains(_core._mcse, x, chain_axis, draw_axis, threads)
 
 
 summarize_chains.__doc__ = """summarize_chains(x: ArrayLike, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> chains_summaries
@@ -354,7 +354,7 @@ def _described(function, signature, one_series, many):
 
 _described(summarize_series,
            "summarize_series(values: ArrayLike, threads: int | None = None) -> series_summary | series_summaries",
-           _quorv.summarize_series, """Many series at once: values of more than one dimension hold one series
+           _core.summarize_series, """Many series at once: values of more than one dimension hold one series
 along the last axis at each index of the leading ones. Returns a
 series_summaries, whose fields are read-only arrays over the leading axes,
 each value bit for bit that of summarize_series on that series alone.
@@ -365,7 +365,7 @@ use. A one-dimensional series is read as it always was.
 
 _described(autocorrelation,
            "autocorrelation(values: ArrayLike, max_lag: int | None = None, threads: int | None = None) -> numpy.ndarray",
-           _quorv.autocorrelation, """Many series at once: values of more than one dimension hold one series
+           _core.autocorrelation, """Many series at once: values of more than one dimension hold one series
 along the last axis at each index of the leading ones. Returns a read-only
 array of the leading shape plus one axis of max_lag + 1 lags; threads as
 for summarize_series.
@@ -375,7 +375,7 @@ for summarize_series.
 gamma_method.__doc__ = ("gamma_method(values: ArrayLike | Sequence[ArrayLike], S: float = 1.5, window: int | None = None, "
                         "chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) "
                         "-> gamma_result | gamma_results\n\n"
-                        + _quorv.gamma_method.__doc__.split("\n\n", 1)[1].rstrip() + """
+                        + _core.gamma_method.__doc__.split("\n\n", 1)[1].rstrip() + """
 
 Many series at once: a numpy array of three or more dimensions holds, at each index
 of the leading axes, one series of replicas of one length, its chains along

@@ -192,7 +192,7 @@ def test_the_callers_mistakes_are_clear_errors(call, error, message):
 
 def test_quorv_num_threads_sets_the_default(monkeypatch):
     monkeypatch.setenv("QUORV_NUM_THREADS", "3")
-    assert quorv._quorv._default_threads() == 3
+    assert quorv._core._default_threads() == 3
     monkeypatch.setenv("QUORV_NUM_THREADS", "many")
     with pytest.raises(ValueError, match="QUORV_NUM_THREADS"):
         quorv.rhat(draws((3, 2, 20)))

@@ -9,7 +9,7 @@ from pathlib import Path
 import numpy as np
 import pytest
 
-from quorv._quorv import _compat
+from quorv._core import _compat
 from quorv.compat import emcee as q_emcee
 from quorv.compat import pymbar as q_pymbar
 

@@ -65,7 +65,7 @@ import logging
 
 import numpy as np
 
-from quorv._quorv import _compat
+from quorv._core import _compat
 from quorv.compat._arrays import real_array
 
 __all__ = ["function_1d", "integrated_time", "auto_window", "AutocorrError"]

@@ -151,7 +151,7 @@ import math
 
 import numpy as np
 
-from quorv._quorv import _compat
+from quorv._core import _compat
 from quorv.compat._arrays import real_array
 
 __all__ = [

@@ -1,0 +1,72 @@
+// The option tables. A new analysis plugs in here with one row; the argument
+// walk never changes.
+#include "app/options.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/error.h"
+#include "app/help.h"
+#include "app/number_scan.h"
+#include "app/commands/histogram.h"
+#include "app/commands/average.h"
+#include "app/commands/gamma_option.h"
+#include "app/commands/iaverage.h"
+
+namespace quorv::detail {
+
+namespace {
+
+constexpr option option_table[] = {
+    {'a', [](run_settings& s) { average(s.input, 'l', s.form); }, false},
+    {'s', [](run_settings& s) { average(s.input, 's', s.form); }, false},
+    {'c', [](run_settings& s) { average(s.input, 'c', s.form); }, false},
+    {'r', [](run_settings& s) { iaverage(s.input, s.form, s.lag_bin_width); }, false},
+    {'i', [](run_settings& s) { histogram(s.input); }, false},
+    {'w', [](run_settings& s) { whistogram(s.input); }, false},
+    {'h', [](run_settings&) { printhelp(); }, true},
+};
+
+// --bin-width=DT: a positive, finite width.
+void choose_lag_bin_width(run_settings& settings, std::optional<std::string_view> value) {
+  const double width = option_number(value);
+  if (!(width > 0 && std::isfinite(width))) error(msg_no_valid_choice);
+  settings.lag_bin_width = width;
+}
+
+// --gamma or --gamma=S: the Γ-method of the column, S a finite number ≥ 0.
+void run_gamma(run_settings& settings, std::optional<std::string_view> value) {
+  const double S = value ? option_number(value) : 1.5;
+  if (!(S >= 0 && std::isfinite(S))) error(msg_no_valid_choice);
+  gamma(settings.input, settings.form, S);
+}
+
+constexpr long_option long_option_table[] = {
+    {"bin-width", choose_lag_bin_width},
+    {"gamma", run_gamma},
+};
+
+}  // namespace
+
+const option* find_option(char letter) {
+  for (const option& entry : option_table)
+    if (entry.letter == letter) return &entry;
+  return nullptr;
+}
+
+const long_option* find_long_option(std::string_view name) {
+  for (const long_option& entry : long_option_table)
+    if (entry.name == name) return &entry;
+  return nullptr;
+}
+
+double option_number(std::optional<std::string_view> value) {
+  if (!value || value->empty()) error(msg_no_valid_choice);
+  // The scan of a record, so that a value is read as the same text in a
+  // file would be; blanks around it or anything after it are not taken.
+  double number = 0;
+  if (!scan_whole_number(std::string(*value), number)) error(msg_no_valid_choice);
+  return number;
+}
+
+}  // namespace quorv::detail

@@ -1,0 +1,132 @@
+// quorv._core._compat: the lag sums under quorv.compat's emcee and pymbar
+// functions, for arrays that the Python layer has prepared as those
+// packages prepare them (deviations, means and covariances).
+#include "bind_compat.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "compat/equilibration.h"
+#include "compat/peer_correlation_times.h"
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+namespace {
+
+using input_array = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+std::span<const double> values_of(const input_array& array, py::ssize_t dimensions,
+                                  const char* name) {
+  if (array.ndim() != dimensions)
+    throw py::value_error(std::string(name) + " must be " + std::to_string(dimensions) +
+                          "-dimensional, not " + std::to_string(array.ndim()) + "-dimensional");
+  return {array.data(), static_cast<std::size_t>(array.size())};
+}
+
+py::array_t<double> array_of(const std::vector<double>& values) {
+  return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
+}
+
+// The sums run without the interpreter lock; the arguments keep the arrays alive.
+template <class Sums>
+auto without_lock(Sums sums) {
+  py::gil_scoped_release unlocked;
+  return sums();
+}
+
+quorv::detail::vector_form form() { return quorv::detail::best_vector_form(); }
+
+py::array_t<double> lag_sums_to_end(const input_array& deviations) {
+  const std::span<const double> d = values_of(deviations, 1, "deviations");
+  return array_of(without_lock([&] { return quorv::detail::lag_sums_to_end(form(), d); }));
+}
+
+py::tuple sokal_window(const input_array& deviations, double c) {
+  const std::span<const double> d = values_of(deviations, 2, "deviations");
+  const py::ssize_t walkers = deviations.shape(0);
+  if (walkers < 1 || deviations.shape(1) < 1)
+    throw py::value_error("deviations must hold at least one walker of one step");
+  const auto estimate =
+      without_lock([&] { return quorv::detail::sokal_window(form(), d, walkers, c); });
+  return py::make_tuple(estimate.window, estimate.tau, array_of(estimate.zero_lag));
+}
+
+double statistical_inefficiency(const input_array& a, const std::optional<input_array>& b,
+                                double covariance, bool fast, double mintime) {
+  const std::span<const double> da = values_of(a, 1, "a");
+  const std::span<const double> db = b ? values_of(*b, 1, "b") : std::span<const double>{};
+  if (b && db.size() != da.size()) throw py::value_error("a and b must have the same length");
+  return without_lock([&] {
+    return quorv::detail::statistical_inefficiency(form(), da, db, covariance, {fast, mintime});
+  });
+}
+
+py::array_t<double> adjusted_inefficiency_terms(const input_array& deviations, double mintime) {
+  const std::span<const double> d = values_of(deviations, 1, "deviations");
+  return array_of(
+      without_lock([&] { return quorv::detail::adjusted_inefficiency_terms(form(), d, mintime); }));
+}
+
+py::tuple statistical_inefficiency_multiple(const std::vector<input_array>& deviations,
+                                            double variance, double mean_length, bool fast,
+                                            bool keep_correlation) {
+  std::vector<std::span<const double>> series;
+  series.reserve(deviations.size());
+  for (const input_array& d : deviations) series.push_back(values_of(d, 1, "deviations"));
+  const auto result = without_lock([&] {
+    return quorv::detail::statistical_inefficiency_multiple(form(), series, variance, mean_length,
+                                                            fast, keep_correlation);
+  });
+  std::vector<std::int64_t> lags;
+  std::vector<double> values;
+  lags.reserve(result.correlation.size());
+  values.reserve(result.correlation.size());
+  for (const auto& point : result.correlation) {
+    lags.push_back(point.lag);
+    values.push_back(point.value);
+  }
+  return py::make_tuple(
+      result.g, py::array_t<std::int64_t>(static_cast<py::ssize_t>(lags.size()), lags.data()),
+      array_of(values));
+}
+
+py::array_t<double> equilibration_inefficiencies(const input_array& values, std::int64_t skip,
+                                                 std::int64_t constant_from, bool fast,
+                                                 double mintime) {
+  const std::span<const double> x = values_of(values, 1, "values");
+  if (skip < 1) throw py::value_error("skip must be at least 1");
+  return array_of(without_lock([&] {
+    return quorv::detail::equilibration_inefficiencies(x, skip, constant_from, {fast, mintime});
+  }));
+}
+
+}  // namespace
+
+void bind_compat(py::module_& m) {
+  py::module_ compat = m.def_submodule(
+      "_compat",
+      "The lag sums under quorv.compat; use quorv.compat.emcee and quorv.compat.pymbar.");
+  compat.def("lag_sums_to_end", &lag_sums_to_end, "deviations"_a,
+             "Σ_j d(j)·d(j + t) for t = 0 … n − 1, each in increasing j.");
+  compat.def(
+      "sokal_window", &sokal_window, "deviations"_a, "c"_a,
+      "(M, tau(M), r(0) of each walker) of emcee's window over the walkers' rows of deviations.");
+  compat.def("statistical_inefficiency", &statistical_inefficiency, "a"_a, "b"_a, "covariance"_a,
+             "fast"_a, "mintime"_a, "pymbar's g of the deviations a (and b, or None).");
+  compat.def("adjusted_inefficiency_terms", &adjusted_inefficiency_terms, "deviations"_a,
+             "mintime"_a, "The terms 2*C(t)*(1 - t/n) of pymbar's FFT-based g, C adjusted.");
+  compat.def("statistical_inefficiency_multiple", &statistical_inefficiency_multiple,
+             "deviations"_a, "variance"_a, "mean_length"_a, "fast"_a, "keep_correlation"_a,
+             "(g, lags, C) of pymbar's g over several series of deviations.");
+  compat.def("equilibration_inefficiencies", &equilibration_inefficiencies, "values"_a, "skip"_a,
+             "constant_from"_a, "fast"_a, "mintime"_a,
+             "g of the tails values[s:] for s = 0, skip, … below constant_from and n − 1.");
+}

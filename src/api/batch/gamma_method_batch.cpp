@@ -1,0 +1,69 @@
+// Wolff's Γ-method over every series of a strided view, each series' chains
+// its replicas, gathered into one vector per figure.
+#include <span>
+#include <vector>
+
+#include "api/batch/strided_batch.h"
+#include "quorv/quorv.hpp"
+#include "core/gamma_method.h"
+#include "core/simd/vector_form.h"
+
+namespace quorv {
+
+namespace {
+
+// One thread's copy of a series, chain after chain, and a span on each
+// chain: the replicas as gamma_method reads them.
+struct replica_buffers {
+  std::vector<double> values;
+  std::vector<std::span<const double>> replicas;
+};
+
+replica_spans replicas_of(const detail::chain_draws& x, replica_buffers& buffers) {
+  const auto draws = static_cast<std::size_t>(x.draws);
+  buffers.values.resize(static_cast<std::size_t>(x.chains) * draws);
+  buffers.replicas.clear();
+  for (std::int64_t m = 0; m < x.chains; ++m) {
+    double* chain = buffers.values.data() + static_cast<std::size_t>(m) * draws;
+    const double* source = x.data + m * x.chain_stride;
+    for (std::int64_t n = 0; n < x.draws; ++n) chain[n] = source[n * x.draw_stride];
+    buffers.replicas.emplace_back(chain, draws);
+  }
+  return buffers.replicas;
+}
+
+// The per-series results turned into one vector per field, in series order.
+gamma_results gathered(const std::vector<gamma_result>& each) {
+  gamma_results all;
+  for (const gamma_result& r : each) {
+    all.value.push_back(r.value);
+    all.error.push_back(r.error);
+    all.error_of_error.push_back(r.error_of_error);
+    all.correlation_time.push_back(r.correlation_time);
+    all.correlation_time_error.push_back(r.correlation_time_error);
+    all.window.push_back(r.window);
+    all.window_found.push_back(r.window_found);
+    all.long_enough.push_back(r.long_enough);
+    all.count.push_back(r.count);
+    all.replicas.push_back(r.replicas);
+    all.q_value.push_back(r.q_value);
+  }
+  return all;
+}
+
+}  // namespace
+
+gamma_results gamma_method(const chains_view& draws, gamma_options options, int threads) {
+  detail::check_view(draws, "gamma_method");
+  detail::require_valid_batch(draws.chains, draws.draws, options);
+  const detail::vector_form form = detail::best_vector_form();
+  return gathered(detail::over_parameters<gamma_result, replica_buffers>(
+      draws, threads, [&](replica_buffers& buffers, const detail::chain_draws& x) {
+        const replica_spans observables[] = {replicas_of(x, buffers)};
+        gamma_result r = detail::gamma_analysis(form, observables, {}, options);
+        r.autocorrelation = {};  // not part of the batch: free it now
+        return r;
+      }));
+}
+
+}  // namespace quorv

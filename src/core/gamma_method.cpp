@@ -1,0 +1,528 @@
+// Wolff's Γ-method: means, projected deviations, Γ(t) a block of lags at a
+// time until the window is found, the bias correction and the figures.
+#include "core/gamma_method.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/lag_sums.h"
+#include "core/data_errors.h"
+
+namespace quorv::detail {
+
+namespace {
+
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+
+std::int64_t length_of(std::span<const double> values) {
+  return static_cast<std::int64_t>(values.size());
+}
+
+// The replica lengths that every observable shares.
+struct replica_layout {
+  std::vector<std::int64_t> lengths;  // N_r
+  std::int64_t total = 0;             // N
+  std::int64_t longest_window = 0;    // W_max = min N_r / 2
+
+  std::int64_t replicas() const { return static_cast<std::int64_t>(lengths.size()); }
+};
+
+void require_same_shape(replica_spans first, replica_spans other, std::size_t alpha) {
+  bool same = other.size() == first.size();
+  for (std::size_t r = 0; same && r < first.size(); ++r) same = other[r].size() == first[r].size();
+  if (!same)
+    throw std::invalid_argument("observable " + std::to_string(alpha) +
+                                " differs from observable 0 in its number of replicas or "
+                                "their lengths");
+}
+
+void require_replica_length(std::size_t r, std::int64_t n) {
+  if (n < 2)
+    throw std::invalid_argument("every replica needs at least 2 values: replica " +
+                                std::to_string(r) + " holds " + std::to_string(n));
+}
+
+replica_layout layout_of(std::span<const replica_spans> observables) {
+  if (observables.empty()) throw std::invalid_argument("no observable");
+  const replica_spans first = observables[0];
+  if (first.empty()) throw std::invalid_argument("no replica");
+  replica_layout layout;
+  std::int64_t shortest = length_of(first[0]);
+  for (std::size_t r = 0; r < first.size(); ++r) {
+    const std::int64_t n = length_of(first[r]);
+    require_replica_length(r, n);
+    layout.lengths.push_back(n);
+    layout.total += n;
+    shortest = std::min(shortest, n);
+  }
+  for (std::size_t alpha = 1; alpha < observables.size(); ++alpha)
+    require_same_shape(first, observables[alpha], alpha);
+  layout.longest_window = shortest / 2;
+  return layout;
+}
+
+void require_valid_options(const gamma_options& options, std::int64_t longest_window) {
+  if (!(options.S >= 0 && std::isfinite(options.S)))
+    throw std::invalid_argument("S must be a finite number, 0 or more");
+  if (options.window && (*options.window < 0 || *options.window > longest_window))
+    throw std::invalid_argument("window must lie in 0 ... W_max = " +
+                                std::to_string(longest_window));
+}
+
+// The means of one observable: of each replica, and of all N values.
+struct observable_means {
+  std::vector<double> of_replica;  // ā^r
+  double overall = 0;              // ā
+};
+
+observable_means means_of(replica_spans replicas, std::int64_t total) {
+  observable_means means{std::vector<double>(replicas.size()), 0};
+  double sum_of_all = 0;
+  for (std::size_t r = 0; r < replicas.size(); ++r) {
+    double sum = 0;
+    for (const double v : replicas[r]) sum += v;
+    means.of_replica[r] = sum / length_of(replicas[r]);
+    sum_of_all += sum;
+  }
+  means.overall = sum_of_all / total;
+  return means;
+}
+
+// Γ_αα(0) = Σ (a − ā)² / N of one observable.
+double variance_of(replica_spans replicas, double mean, std::int64_t total) {
+  double sum_of_all = 0;
+  for (const std::span<const double> replica : replicas) {
+    double sum = 0;
+    for (const double v : replica) sum += (v - mean) * (v - mean);
+    sum_of_all += sum;
+  }
+  return sum_of_all / total;
+}
+
+// f_α by central differences, the step h_α = sqrt(Γ_αα(0)/N)/2.
+std::vector<double> numerical_gradient(const derived_function& f,
+                                       std::span<const replica_spans> observables,
+                                       const std::vector<double>& means, std::int64_t total) {
+  std::vector<double> gradient(means.size());
+  std::vector<double> point = means;
+  for (std::size_t alpha = 0; alpha < means.size(); ++alpha) {
+    const double h = std::sqrt(variance_of(observables[alpha], means[alpha], total) / total) / 2;
+    if (h == 0) continue;
+    point[alpha] = means[alpha] + h;
+    const double above = f(point);
+    point[alpha] = means[alpha] - h;
+    const double below = f(point);
+    point[alpha] = means[alpha];
+    gradient[alpha] = (above - below) / (2 * h);
+  }
+  return gradient;
+}
+
+// out[i] = f_α·(a[i] − ā_α) for the first observable, out[i] + f_α·(a[i] − ā_α)
+// for the others.
+void add_projection(double* out, std::span<const double> a, double f_alpha, double mean,
+                    bool first) {
+  if (first) {
+    for (std::size_t i = 0; i < a.size(); ++i) out[i] = f_alpha * (a[i] - mean);
+  } else {
+    for (std::size_t i = 0; i < a.size(); ++i) out[i] += f_alpha * (a[i] - mean);
+  }
+}
+
+// The same for the last observable, giving Σ out[i]² in i as well: the
+// deviations are written and squared in one pass.
+double add_last_projection(double* out, std::span<const double> a, double f_alpha, double mean,
+                           bool first) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double d = first ? f_alpha * (a[i] - mean) : out[i] + f_alpha * (a[i] - mean);
+    out[i] = d;
+    sum += d * d;
+  }
+  return sum;
+}
+
+// δ_i^r of every replica, one replica after another, and Γ(0).
+struct projected_deviations {
+  std::unique_ptr<double[]> d;  // N values, not set before they are written
+  double gamma0 = 0;
+};
+
+projected_deviations project(std::span<const replica_spans> observables,
+                             std::span<const double> gradient, const std::vector<double>& means,
+                             const replica_layout& layout) {
+  projected_deviations result{std::make_unique_for_overwrite<double[]>(
+                                  static_cast<std::size_t>(layout.total)),
+                              0};
+  double* out = result.d.get();
+  const std::size_t last = observables.size() - 1;
+  double sum_of_all = 0;
+  for (std::size_t r = 0; r < layout.lengths.size(); ++r) {
+    for (std::size_t alpha = 0; alpha < last; ++alpha)
+      add_projection(out, observables[alpha][r], gradient[alpha], means[alpha], alpha == 0);
+    sum_of_all +=
+        add_last_projection(out, observables[last][r], gradient[last], means[last], last == 0);
+    out += observables[0][r].size();
+  }
+  result.gamma0 = sum_of_all / static_cast<double>(layout.total);
+  return result;
+}
+
+// Γ(0), Γ(1), … of the deviations, summed a block of lags at a time on
+// demand: each replica's lag sums from core/lag_sums.h, the
+// replicas' sums of a lag added in replica order. A block is half as wide
+// as the lag sums' own (64 lags at 512 bits), which costs about as much
+// per lag and stops short windows sooner: at n = 10^6, rho = 0.5 (W = 17)
+// a whole run takes 6 ms instead of 11, at rho = 0.9 (W = 93) and 0.99 the
+// same as with full blocks.
+class gamma_function {
+ public:
+  gamma_function(vector_form form, const projected_deviations& deviations,
+                 const replica_layout& layout)
+      : form_(form),
+        d_(deviations.d.get()),
+        layout_(layout),
+        block_(std::max<std::int64_t>(1, lag_block(form) / 2)) {
+    gamma_.push_back(deviations.gamma0);
+  }
+
+  // Γ(t), summing the block that holds t first if need be (t ≤ W_max).
+  double at(std::int64_t t) {
+    while (t >= static_cast<std::int64_t>(gamma_.size())) sum_next_block();
+    return gamma_[static_cast<std::size_t>(t)];
+  }
+
+  // Γ(0) … Γ(last), all summed.
+  std::vector<double> first(std::int64_t last) {
+    at(last);
+    return {gamma_.begin(), gamma_.begin() + last + 1};
+  }
+
+ private:
+  void sum_next_block() {
+    const auto first = static_cast<std::int64_t>(gamma_.size());
+    const std::int64_t last = std::min(layout_.longest_window, first + block_ - 1);
+    const auto width = static_cast<std::size_t>(last - first + 1);
+    totals_.assign(width, 0.0);
+    sums_.resize(width);
+    const double* replica = d_;
+    for (const std::int64_t n : layout_.lengths) {
+      lag_sums(form_, replica, n, first, last, sums_.data());
+      for (std::size_t k = 0; k < width; ++k) totals_[k] += sums_[k];
+      replica += n;
+    }
+    for (std::size_t k = 0; k < width; ++k) {
+      const std::int64_t t = first + static_cast<std::int64_t>(k);
+      gamma_.push_back(totals_[k] / static_cast<double>(layout_.total - layout_.replicas() * t));
+    }
+  }
+
+  vector_form form_;
+  const double* d_;  // the deviations of every replica, one after another
+  const replica_layout& layout_;
+  std::int64_t block_;
+  std::vector<double> sums_;    // one replica's sums of the block
+  std::vector<double> totals_;  // the replicas' sums of the block
+  std::vector<double> gamma_;   // Γ(0) … Γ(summed so far)
+};
+
+struct window_choice {
+  std::int64_t window;
+  bool found;
+};
+
+// The first W whose τ_int(W) ≤ 1/2 or whose g(W) < 0.
+window_choice search_window(gamma_function& gamma, double S, const replica_layout& layout) {
+  const double gamma0 = gamma.at(0);
+  const auto n = static_cast<double>(layout.total);
+  double sum = 0;
+  for (std::int64_t w = 1; w <= layout.longest_window; ++w) {
+    sum += gamma.at(w);
+    const double tau_int = (gamma0 + 2 * sum) / (2 * gamma0);
+    if (tau_int <= 0.5) return {w, true};
+    const double tau_w = S / std::log((2 * tau_int + 1) / (2 * tau_int - 1));
+    const auto wd = static_cast<double>(w);
+    const double g = std::exp(-wd / tau_w) - tau_w / std::sqrt(wd * n);
+    if (g < 0) return {w, true};
+  }
+  return {layout.longest_window, false};
+}
+
+window_choice choose_window(gamma_function& gamma, const gamma_options& options,
+                            const replica_layout& layout) {
+  if (options.window) return {*options.window, true};
+  if (options.S == 0) return {0, true};
+  return search_window(gamma, options.S, layout);
+}
+
+// C = Γ(0) + 2·Σ_{t=1}^{W} Γ(t).
+double integrated_gamma(const std::vector<double>& gamma) {
+  double sum = 0;
+  for (std::size_t t = 1; t < gamma.size(); ++t) sum += gamma[t];
+  return gamma[0] + 2 * sum;
+}
+
+// The value of F and the replicas' f(ā^r).
+struct derived_values {
+  double value = 0;               // f(ā), corrected for R ≥ 2
+  std::vector<double> of_replica;  // f(ā^r), R ≥ 2 only
+  double weighted_mean = 0;        // F̄_b
+};
+
+double evaluate(const derived_quantity& quantity, const std::vector<double>& point) {
+  return quantity.f != nullptr ? (*quantity.f)(point) : point[0];
+}
+
+// f(ā^r) of every replica and F̄_b, then the corrected value.
+void add_replica_values(derived_values& values, const derived_quantity& quantity,
+                        const std::vector<observable_means>& means,
+                        const replica_layout& layout) {
+  std::vector<double> point(means.size());
+  double sum = 0;
+  for (std::size_t r = 0; r < layout.lengths.size(); ++r) {
+    for (std::size_t alpha = 0; alpha < means.size(); ++alpha)
+      point[alpha] = means[alpha].of_replica[r];
+    const double fr = evaluate(quantity, point);
+    values.of_replica.push_back(fr);
+    sum += static_cast<double>(layout.lengths[r]) * fr;
+  }
+  values.weighted_mean = sum / static_cast<double>(layout.total);
+  const auto R = static_cast<double>(layout.replicas());
+  values.value = (R * values.value - values.weighted_mean) / (R - 1);
+}
+
+// Q = 1 − P((R − 1)/2, χ²/2), χ² = Σ_r N_r·(f(ā^r) − F̄_b)² / C.
+double replica_q_value(const derived_values& values, const replica_layout& layout, double C) {
+  if (layout.replicas() < 2) return not_a_number;
+  double sum = 0;
+  for (std::size_t r = 0; r < layout.lengths.size(); ++r) {
+    const double spread = values.of_replica[r] - values.weighted_mean;
+    sum += static_cast<double>(layout.lengths[r]) * (spread * spread);
+  }
+  const double chi2 = sum / C;
+  return regularised_gamma_q((static_cast<double>(layout.replicas()) - 1) / 2, chi2 / 2);
+}
+
+// Every figure from Γ(0) … Γ(W) before the bias correction.
+gamma_result figures_of(std::vector<double> gamma, window_choice window,
+                        const derived_values& values, const replica_layout& layout) {
+  const auto n = static_cast<double>(layout.total);
+  const double shift = integrated_gamma(gamma) / n;
+  for (double& g : gamma) g += shift;
+  const double C = integrated_gamma(gamma);
+  const auto w = static_cast<double>(window.window);
+  gamma_result result{};
+  result.value = values.value;
+  result.error = std::sqrt(C / n);
+  result.error_of_error = result.error * std::sqrt((w + 0.5) / n);
+  result.correlation_time = C / gamma[0];
+  const double tau = result.correlation_time;
+  result.correlation_time_error = 2 * tau * std::sqrt((w + 0.5 - tau / 2) / n);
+  result.window = window.window;
+  result.window_found = window.found;
+  result.long_enough = n >= 50 * tau;
+  result.count = layout.total;
+  result.replicas = layout.replicas();
+  result.q_value = replica_q_value(values, layout, C);
+  for (const double g : gamma) result.autocorrelation.push_back(g / gamma[0]);
+  return result;
+}
+
+// A constant projected series, Γ(0) = 0: no fluctuation to sum.
+gamma_result constant_figures(const derived_values& values, const replica_layout& layout) {
+  const auto n = static_cast<double>(layout.total);
+  gamma_result result{};
+  result.value = values.value;
+  result.error = 0;
+  result.error_of_error = 0;
+  result.correlation_time = 1;
+  result.correlation_time_error = 0;
+  result.window = 0;
+  result.window_found = true;
+  result.long_enough = n >= 50;
+  result.count = layout.total;
+  result.replicas = layout.replicas();
+  result.q_value = replica_q_value(values, layout, 0);
+  result.autocorrelation = {1};
+  return result;
+}
+
+// Γ(0) is not a finite number: nothing but the value can be formed.
+gamma_result undefined_figures(const derived_values& values, const replica_layout& layout) {
+  gamma_result result{};
+  result.value = values.value;
+  result.error = result.error_of_error = not_a_number;
+  result.correlation_time = result.correlation_time_error = not_a_number;
+  result.window = 0;
+  result.window_found = false;
+  result.long_enough = false;
+  result.count = layout.total;
+  result.replicas = layout.replicas();
+  result.q_value = not_a_number;
+  result.autocorrelation = {not_a_number};
+  return result;
+}
+
+// The gradient of F at ā: the caller's, 1 for one observable without f, or
+// central differences.
+std::vector<double> gradient_of(const derived_quantity& quantity,
+                                std::span<const replica_spans> observables,
+                                const std::vector<double>& means, std::int64_t total) {
+  if (quantity.gradient) return {quantity.gradient->begin(), quantity.gradient->end()};
+  if (quantity.f == nullptr) return {1.0};
+  return numerical_gradient(*quantity.f, observables, means, total);
+}
+
+void require_valid_quantity(const derived_quantity& quantity, std::size_t observables) {
+  if (quantity.f != nullptr && !*quantity.f) throw std::invalid_argument("f is empty");
+  if (quantity.f == nullptr && observables != 1)
+    throw std::invalid_argument("without f there must be one observable");
+  if (quantity.gradient && quantity.gradient->size() != observables)
+    throw std::invalid_argument("the gradient must hold one value per observable: " +
+                                std::to_string(observables) + ", not " +
+                                std::to_string(quantity.gradient->size()));
+}
+
+// A bound well beyond the terms that converge, so that a result that does
+// not converge is NaN instead of a hang: the series and the fraction need
+// about 10·sqrt(a) terms near x = a.
+std::int64_t iteration_limit(double a) { return 100 + static_cast<std::int64_t>(20 * std::sqrt(a)); }
+
+// ln(x^a·e^−x / Γ(a)). lgamma_r leaves the C library's global signgam alone,
+// so that calls from several threads do not race on it.
+double log_prefactor(double a, double x) {
+  int sign = 0;
+  return -x + a * std::log(x) - ::lgamma_r(a, &sign);
+}
+
+// γ(a, x)/Γ(a) from its series, for x < a + 1.
+double lower_series(double a, double x) {
+  constexpr double epsilon = std::numeric_limits<double>::epsilon();
+  double denominator = a;
+  double term = 1 / a;
+  double sum = term;
+  const std::int64_t limit = iteration_limit(a);
+  for (std::int64_t k = 0; k < limit; ++k) {
+    denominator += 1;
+    term *= x / denominator;
+    sum += term;
+    if (std::fabs(term) < std::fabs(sum) * epsilon) return sum * std::exp(log_prefactor(a, x));
+  }
+  return not_a_number;
+}
+
+// Γ(a, x)/Γ(a) from its continued fraction, by the modified Lentz method,
+// for x ≥ a + 1.
+double upper_fraction(double a, double x) {
+  constexpr double epsilon = std::numeric_limits<double>::epsilon();
+  constexpr double tiny = 1e-300;
+  double b = x + 1 - a;
+  double c = 1 / tiny;
+  double d = 1 / b;
+  double h = d;
+  const std::int64_t limit = iteration_limit(a);
+  for (std::int64_t i = 1; i < limit; ++i) {
+    const auto id = static_cast<double>(i);
+    const double an = -id * (id - a);
+    b += 2;
+    d = an * d + b;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = b + an / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1 / d;
+    const double step = d * c;
+    h *= step;
+    if (std::fabs(step - 1) <= epsilon) return std::exp(log_prefactor(a, x)) * h;
+  }
+  return not_a_number;
+}
+
+bool outside_domain(double a, double x) { return !(a > 0 && std::isfinite(a) && x >= 0); }
+
+}  // namespace
+
+double regularised_gamma_p(double a, double x) {
+  if (outside_domain(a, x)) return not_a_number;
+  if (x == 0) return 0;
+  if (std::isinf(x)) return 1;
+  return x < a + 1 ? lower_series(a, x) : 1 - upper_fraction(a, x);
+}
+
+double regularised_gamma_q(double a, double x) {
+  if (outside_domain(a, x)) return not_a_number;
+  if (x == 0) return 1;
+  if (std::isinf(x)) return 0;
+  return x < a + 1 ? 1 - lower_series(a, x) : upper_fraction(a, x);
+}
+
+void require_valid_batch(std::int64_t replicas, std::int64_t length,
+                         const gamma_options& options) {
+  if (replicas == 1 && length < 2) throw data_error(msg_not_enough_data);
+  require_replica_length(0, length);  // every replica has this length: the first fails first
+  require_valid_options(options, length / 2);
+}
+
+gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> observables,
+                            const derived_quantity& quantity, const gamma_options& options) {
+  const replica_layout layout = layout_of(observables);
+  require_valid_quantity(quantity, observables.size());
+  require_valid_options(options, layout.longest_window);
+
+  std::vector<observable_means> means;
+  std::vector<double> overall;
+  for (const replica_spans replicas : observables) {
+    means.push_back(means_of(replicas, layout.total));
+    overall.push_back(means.back().overall);
+  }
+  derived_values values;
+  values.value = evaluate(quantity, overall);
+  const std::vector<double> gradient = gradient_of(quantity, observables, overall, layout.total);
+  if (layout.replicas() >= 2) add_replica_values(values, quantity, means, layout);
+
+  const projected_deviations deviations = project(observables, gradient, overall, layout);
+  gamma_function gamma(form, deviations, layout);
+  const double gamma0 = gamma.at(0);
+  if (!std::isfinite(gamma0)) return undefined_figures(values, layout);
+  if (gamma0 == 0) return constant_figures(values, layout);
+  const window_choice window = choose_window(gamma, options, layout);
+  return figures_of(gamma.first(window.window), window, values, layout);
+}
+
+}  // namespace quorv::detail
+
+namespace quorv {
+
+gamma_result gamma_method(std::span<const double> values, gamma_options options) {
+  if (values.size() < 2) throw data_error(detail::msg_not_enough_data);
+  const std::span<const double> replicas[] = {values};
+  return gamma_method(replica_spans(replicas), options);
+}
+
+gamma_result gamma_method(replica_spans replicas, gamma_options options) {
+  const replica_spans observables[] = {replicas};
+  return detail::gamma_analysis(detail::best_vector_form(), observables, {}, options);
+}
+
+gamma_result derived_gamma_method(const derived_function& f,
+                                  std::span<const replica_spans> observables,
+                                  gamma_options options,
+                                  std::optional<std::span<const double>> gradient) {
+  return detail::gamma_analysis(detail::best_vector_form(), observables, {&f, gradient}, options);
+}
+
+gamma_result derived_gamma_method(const derived_function& f,
+                                  std::span<const std::span<const double>> columns,
+                                  gamma_options options,
+                                  std::optional<std::span<const double>> gradient) {
+  if (!columns.empty() && columns[0].size() < 2) throw data_error(detail::msg_not_enough_data);
+  std::vector<replica_spans> observables;
+  for (const std::span<const double>& column : columns) observables.emplace_back(&column, 1);
+  return derived_gamma_method(f, observables, options, gradient);
+}
+
+}  // namespace quorv

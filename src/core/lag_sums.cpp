@@ -1,0 +1,111 @@
+// Autocorrelation sums. The lags are independent of each other, so a block
+// of consecutive lags is summed side by side, one vector lane per lag; each
+// lane still takes its products in increasing j, one rounded multiply and
+// one rounded add at a time, so every sum equals the plain loop's bits.
+#include "core/lag_sums.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "core/simd/vector_dispatch.h"
+#include "core/simd/vector_lanes.h"
+
+namespace quorv::detail {
+
+namespace {
+
+double lag_sum(const double* d, std::int64_t n, std::int64_t lag) {
+  double sum = 0;
+  for (std::int64_t j = 0; j + lag < n; ++j) sum += d[j] * d[j + lag];
+  return sum;
+}
+
+void lag_sums_plain(const double* d, std::int64_t n, std::int64_t first, std::int64_t last,
+                    double* sums) {
+  for (std::int64_t lag = first; lag <= last; ++lag) *sums++ = lag_sum(d, n, lag);
+}
+
+// Lags first … first + L·R − 1 into sums[0 …] (L = Lanes); requires
+// first + L·R − 1 < n. Up to j = shared_end − 1 every lag of the block has
+// its partner d[j + lag], and R vectors of L lanes take one product each per
+// j, R independent chains that hide the latency of the add. The L·R − 1 j's
+// after that form a triangle: at each, the lags whose last partner is passed
+// take a zero instead of their product (an infinite d[j] times a padding
+// zero would be not-a-number). Adding +0 leaves every sum as it is, since a
+// sum that starts at +0 can never become −0. The partners of the triangle
+// come from a zero-padded copy of the end of d, so no read goes past
+// d[n − 1].
+template <int Lanes, int R>
+[[gnu::always_inline]] inline void sum_lag_block(const double* d, std::int64_t n,
+                                                 std::int64_t first, double* sums) {
+  constexpr int lags = Lanes * R;
+  lanes<Lanes> acc[R] = {};
+  const std::int64_t shared_end = n - first - (lags - 1);
+  for (std::int64_t j = 0; j < shared_end; ++j) {
+    const double dj = d[j];
+    const double* partners = d + j + first;
+    for (int r = 0; r < R; ++r) acc[r] += dj * load_lanes<Lanes>(partners + r * Lanes);
+  }
+  double last[2 * lags] = {};
+  std::memcpy(last, d + n - (lags - 1), (lags - 1) * sizeof(double));
+  lane_masks<Lanes> lane;
+  for (int k = 0; k < Lanes; ++k) lane[k] = k;
+  for (int s = 0; s < lags - 1; ++s) {
+    const double dj = d[shared_end + s];
+    const std::int64_t active = lags - 1 - s;  // lanes 0 … active − 1 go on
+    for (int r = 0; r < R; ++r) {
+      const lanes<Lanes> product = dj * load_lanes<Lanes>(last + s + r * Lanes);
+      acc[r] += lane + r * Lanes < active ? product : lanes<Lanes>{};
+    }
+  }
+  std::memcpy(sums, acc, sizeof acc);
+}
+
+// Wide blocks while whole ones fit up to `last`, then half-wide ones (as
+// many chains as half a wide block still keeps the adders busy with), then
+// one-vector blocks, then the few lags left over on their own.
+template <int Lanes, int R>
+[[gnu::always_inline]] inline void sum_lag_range(const double* d, std::int64_t n,
+                                                 std::int64_t first, std::int64_t last,
+                                                 double* sums) {
+  for (; first + Lanes * R - 1 <= last; first += Lanes * R, sums += Lanes * R)
+    sum_lag_block<Lanes, R>(d, n, first, sums);
+  if constexpr (R >= 4) {
+    for (; first + Lanes * (R / 2) - 1 <= last; first += Lanes * (R / 2), sums += Lanes * (R / 2))
+      sum_lag_block<Lanes, R / 2>(d, n, first, sums);
+  }
+  for (; first + Lanes - 1 <= last; first += Lanes, sums += Lanes)
+    sum_lag_block<Lanes, 1>(d, n, first, sums);
+  for (; first <= last; ++first) *sums++ = lag_sum(d, n, first);
+}
+
+// Independent chains per block: 16 vector registers with SSE2 and AVX2, 32
+// with AVX-512 and NEON; twelve chains cover the latency of the add at
+// every width.
+constexpr int chains_for(int lanes) { return lanes == 8 ? 16 : 12; }
+
+// The lag sums in every form: the plain loop, or blocks of lags side by side.
+struct lag_sum_family {
+  template <int Lanes>
+  [[gnu::always_inline]] static void run(const double* d, std::int64_t n, std::int64_t first,
+                                         std::int64_t last, double* sums) {
+    if constexpr (Lanes == 1)
+      lag_sums_plain(d, n, first, last, sums);
+    else
+      sum_lag_range<Lanes, chains_for(Lanes)>(d, n, first, last, sums);
+  }
+};
+
+}  // namespace
+
+std::int64_t lag_block(vector_form form) {
+  const int lanes = lanes_of(form);
+  return lanes == 1 ? 1 : lanes * chains_for(lanes);
+}
+
+void lag_sums(vector_form form, const double* d, std::int64_t n, std::int64_t first,
+              std::int64_t last, double* sums) {
+  run_in_form<lag_sum_family>(form, d, n, first, last, sums);
+}
+
+}  // namespace quorv::detail

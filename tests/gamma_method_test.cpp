@@ -1,0 +1,416 @@
+// The Γ-method against a plain O(N·W_max) transcription of its definition,
+// bit for bit in every form of the lag sums; known cases; the regularised
+// incomplete gamma function against closed forms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <random>
+#include <span>
+#include <vector>
+
+#include "core/gamma_method.h"
+#include "tests/ar1_series.h"
+#include "tests/double_bits.h"
+#include "tests/vector_forms.h"
+
+namespace quorv::detail {
+namespace {
+
+using table = std::vector<std::vector<double>>;  // [replica][i] of one observable
+using function = std::function<double(std::span<const double>)>;
+
+// The oracle: every Γ(t) up to W_max summed first, lag by lag and replica
+// by replica in plain loops, then the window, the correction and the
+// figures, each written as the definition reads.
+gamma_result oracle(const std::vector<table>& a, const function* f,
+                    std::optional<std::vector<double>> gradient, double S = 1.5,
+                    std::optional<std::int64_t> fixed_window = std::nullopt) {
+  const std::size_t p = a.size();
+  const std::size_t R = a[0].size();
+  std::int64_t N = 0;
+  std::int64_t shortest = std::numeric_limits<std::int64_t>::max();
+  for (const auto& replica : a[0]) {
+    N += static_cast<std::int64_t>(replica.size());
+    shortest = std::min<std::int64_t>(shortest, static_cast<std::int64_t>(replica.size()));
+  }
+  const std::int64_t w_max = shortest / 2;
+  std::vector<double> abar(p);
+  std::vector<std::vector<double>> replica_mean(R, std::vector<double>(p));
+  for (std::size_t alpha = 0; alpha < p; ++alpha) {
+    double all = 0;
+    for (std::size_t r = 0; r < R; ++r) {
+      double s = 0;
+      for (const double v : a[alpha][r]) s += v;
+      replica_mean[r][alpha] = s / static_cast<double>(a[alpha][r].size());
+      all += s;
+    }
+    abar[alpha] = all / static_cast<double>(N);
+  }
+  const auto F = [&](const std::vector<double>& m) { return f ? (*f)(m) : m[0]; };
+  double value = F(abar);
+  std::vector<double> grad = gradient ? *gradient : std::vector<double>{1.0};
+  if (!gradient && f) {
+    grad.assign(p, 0);
+    for (std::size_t alpha = 0; alpha < p; ++alpha) {
+      double all = 0;
+      for (std::size_t r = 0; r < R; ++r) {
+        double s = 0;
+        for (const double v : a[alpha][r]) s += (v - abar[alpha]) * (v - abar[alpha]);
+        all += s;
+      }
+      const double h = std::sqrt(all / static_cast<double>(N) / static_cast<double>(N)) / 2;
+      if (h == 0) continue;
+      std::vector<double> up = abar, down = abar;
+      up[alpha] += h;
+      down[alpha] -= h;
+      grad[alpha] = (F(up) - F(down)) / (2 * h);
+    }
+  }
+  std::vector<double> f_r;
+  double Fb = 0;
+  if (R >= 2) {
+    double s = 0;
+    for (std::size_t r = 0; r < R; ++r) {
+      f_r.push_back(F(replica_mean[r]));
+      s += static_cast<double>(a[0][r].size()) * f_r.back();
+    }
+    Fb = s / static_cast<double>(N);
+    value = (static_cast<double>(R) * value - Fb) / (static_cast<double>(R) - 1);
+  }
+  table delta(R);
+  for (std::size_t r = 0; r < R; ++r)
+    for (std::size_t i = 0; i < a[0][r].size(); ++i) {
+      double d = grad[0] * (a[0][r][i] - abar[0]);
+      for (std::size_t alpha = 1; alpha < p; ++alpha)
+        d += grad[alpha] * (a[alpha][r][i] - abar[alpha]);
+      delta[r].push_back(d);
+    }
+  std::vector<double> G;
+  for (std::int64_t t = 0; t <= w_max; ++t) {
+    double total = 0;
+    for (const auto& d : delta) {
+      double s = 0;
+      for (std::size_t i = 0; i + static_cast<std::size_t>(t) < d.size(); ++i)
+        s += d[i] * d[i + static_cast<std::size_t>(t)];
+      total += s;
+    }
+    G.push_back(total / static_cast<double>(N - static_cast<std::int64_t>(R) * t));
+  }
+  gamma_result out{};
+  out.value = value;
+  out.count = N;
+  out.replicas = static_cast<std::int64_t>(R);
+  std::int64_t W = w_max;
+  bool found = false;
+  if (fixed_window) {
+    W = *fixed_window;
+    found = true;
+  } else if (S == 0) {
+    W = 0;
+    found = true;
+  } else {
+    double s = 0;
+    for (std::int64_t w = 1; w <= w_max && !found; ++w) {
+      s += G[static_cast<std::size_t>(w)];
+      const double ti = (G[0] + 2 * s) / (2 * G[0]);
+      double g = -1;
+      if (!(ti <= 0.5)) {
+        const double tw = S / std::log((2 * ti + 1) / (2 * ti - 1));
+        g = std::exp(-static_cast<double>(w) / tw) -
+            tw / std::sqrt(static_cast<double>(w) * static_cast<double>(N));
+      }
+      if (g < 0) {
+        W = w;
+        found = true;
+      }
+    }
+  }
+  const auto C_of = [&] {
+    double s = 0;
+    for (std::int64_t t = 1; t <= W; ++t) s += G[static_cast<std::size_t>(t)];
+    return G[0] + 2 * s;
+  };
+  const double shift = C_of() / static_cast<double>(N);
+  for (std::int64_t t = 0; t <= W; ++t) G[static_cast<std::size_t>(t)] += shift;
+  const double C = C_of();
+  const double n = static_cast<double>(N);
+  out.window = W;
+  out.window_found = found;
+  out.error = std::sqrt(C / n);
+  out.error_of_error = out.error * std::sqrt((static_cast<double>(W) + 0.5) / n);
+  out.correlation_time = C / G[0];
+  out.correlation_time_error =
+      2 * out.correlation_time *
+      std::sqrt((static_cast<double>(W) + 0.5 - out.correlation_time / 2) / n);
+  out.long_enough = n >= 50 * out.correlation_time;
+  out.q_value = std::numeric_limits<double>::quiet_NaN();
+  if (R >= 2) {
+    double s = 0;
+    for (std::size_t r = 0; r < R; ++r)
+      s += static_cast<double>(a[0][r].size()) * ((f_r[r] - Fb) * (f_r[r] - Fb));
+    out.q_value = regularised_gamma_q((static_cast<double>(R) - 1) / 2, s / C / 2);
+  }
+  for (std::int64_t t = 0; t <= W; ++t) out.autocorrelation.push_back(G[static_cast<std::size_t>(t)] / G[0]);
+  return out;
+}
+
+std::vector<std::uint64_t> bits_of(const gamma_result& r) {
+  std::vector<std::uint64_t> b = {bits(r.value), bits(r.error), bits(r.error_of_error),
+                                  bits(r.correlation_time), bits(r.correlation_time_error),
+                                  static_cast<std::uint64_t>(r.window), r.window_found,
+                                  r.long_enough, static_cast<std::uint64_t>(r.count),
+                                  static_cast<std::uint64_t>(r.replicas), bits(r.q_value)};
+  for (const double v : r.autocorrelation) b.push_back(bits(v));
+  return b;
+}
+
+// The library's core on the same data, with the spans it takes.
+gamma_result analysed(vector_form form, const std::vector<table>& a, const function* f,
+                      std::optional<std::vector<double>> gradient, double S = 1.5,
+                      std::optional<std::int64_t> window = std::nullopt) {
+  std::vector<std::vector<std::span<const double>>> spans(a.size());
+  std::vector<replica_spans> observables;
+  for (std::size_t alpha = 0; alpha < a.size(); ++alpha) {
+    for (const auto& replica : a[alpha]) spans[alpha].emplace_back(replica);
+    observables.emplace_back(spans[alpha]);
+  }
+  derived_quantity quantity{f, std::nullopt};
+  if (gradient) quantity.gradient = std::span<const double>(*gradient);
+  return gamma_analysis(form, observables, quantity, {.S = S, .window = window});
+}
+
+// Replicas of AR(1) series with an offset and a scale of their own, so
+// that rounding differs from lag to lag and replica to replica.
+table ar1_replicas(std::uint64_t seed, const std::vector<std::size_t>& lengths, double rho,
+                   double offset) {
+  table t;
+  for (std::size_t r = 0; r < lengths.size(); ++r) {
+    t.push_back(quorv_test::ar1(seed + r, lengths[r], rho));
+    for (double& v : t.back()) v = offset + v * 0.37;
+  }
+  return t;
+}
+
+class gamma_form : public testing::TestWithParam<vector_form> {};
+
+TEST_P(gamma_form, one_chain_and_replicas_match_the_plain_transcription_bit_for_bit) {
+  struct shape {
+    std::vector<std::size_t> lengths;
+    double rho;
+  };
+  const shape shapes[] = {{{2}, 0.5},          {{3}, 0.0},          {{7}, 0.9},
+                          {{1000}, 0.5},       {{3000}, 0.95},      {{20000}, 0.99},
+                          {{500, 800}, 0.9},   {{2, 5, 3}, 0.3},    {{4000, 300, 2500, 999}, 0.97},
+                          {{257, 257}, -0.6}};
+  std::uint64_t seed = 1;
+  for (const shape& s : shapes) {
+    const std::vector<table> a = {ar1_replicas(seed++, s.lengths, s.rho, 3.0)};
+    EXPECT_EQ(bits_of(analysed(GetParam(), a, nullptr, std::nullopt)),
+              bits_of(oracle(a, nullptr, std::nullopt)))
+        << "replicas " << s.lengths.size() << " first length " << s.lengths[0];
+  }
+}
+
+TEST_P(gamma_form, derived_quantities_match_the_plain_transcription_bit_for_bit) {
+  const function ratio = [](std::span<const double> m) { return m[0] / m[1]; };
+  const function binder = [](std::span<const double> m) { return 1 - m[1] / (3 * m[0] * m[0]); };
+  const std::vector<std::size_t> lengths = {3000, 1700};
+  table a = ar1_replicas(11, lengths, 0.9, 2.0);
+  table b = ar1_replicas(11, lengths, 0.9, 5.0);
+  for (std::size_t r = 0; r < b.size(); ++r)
+    for (std::size_t i = 0; i < b[r].size(); ++i) b[r][i] += 0.5 * a[r][i];
+  const std::vector<table> two = {a, b};
+  for (const function* f : {&ratio, &binder}) {
+    EXPECT_EQ(bits_of(analysed(GetParam(), two, f, std::nullopt)),
+              bits_of(oracle(two, f, std::nullopt)));
+    const std::vector<double> gradient = {0.25, -0.125};
+    EXPECT_EQ(bits_of(analysed(GetParam(), two, f, gradient)), bits_of(oracle(two, f, gradient)));
+  }
+  const std::vector<table> one_chain = {{a[0]}, {b[0]}};
+  EXPECT_EQ(bits_of(analysed(GetParam(), one_chain, &ratio, std::nullopt)),
+            bits_of(oracle(one_chain, &ratio, std::nullopt)));
+}
+
+TEST_P(gamma_form, S_and_a_fixed_window_match_the_plain_transcription) {
+  const std::vector<table> a = {ar1_replicas(5, {5000, 4000}, 0.9, -1.0)};
+  for (const double S : {0.0, 0.5, 1.0, 2.5, 10.0})
+    EXPECT_EQ(bits_of(analysed(GetParam(), a, nullptr, std::nullopt, S)),
+              bits_of(oracle(a, nullptr, std::nullopt, S)))
+        << "S " << S;
+  for (const std::int64_t w : {0, 1, 130, 2000})
+    EXPECT_EQ(bits_of(analysed(GetParam(), a, nullptr, std::nullopt, 1.5, w)),
+              bits_of(oracle(a, nullptr, std::nullopt, 1.5, w)))
+        << "window " << w;
+}
+
+INSTANTIATE_TEST_SUITE_P(every_form, gamma_form, testing::ValuesIn(supported_vector_forms()),
+                         form_name);
+
+gamma_result of_chain(const std::vector<double>& x, double S = 1.5) {
+  return analysed(best_vector_form(), {{x}}, nullptr, std::nullopt, S);
+}
+
+TEST(gamma_known_cases, ar1_gives_its_correlation_time_and_error) {
+  for (const double rho : {0.0, 0.5, 0.9}) {
+    const std::vector<double> x = quorv_test::ar1(42, 400000, rho);
+    const gamma_result r = of_chain(x);
+    const double tau = (1 + rho) / (1 - rho);
+    const double sigma = std::sqrt(tau / (1 - rho * rho) / 400000);  // var of AR(1) with unit noise
+    EXPECT_NEAR(r.correlation_time, tau, 4 * r.correlation_time_error) << "rho " << rho;
+    EXPECT_NEAR(r.error, sigma, 4 * r.error_of_error) << "rho " << rho;
+    EXPECT_TRUE(r.window_found && r.long_enough);
+  }
+}
+
+TEST(gamma_known_cases, a_constant_series_has_no_error) {
+  const gamma_result r = of_chain(std::vector<double>(100, 2.5));
+  EXPECT_EQ(r.value, 2.5);
+  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(r.error_of_error, 0);
+  EXPECT_EQ(r.correlation_time, 1);
+  EXPECT_EQ(r.correlation_time_error, 0);
+  EXPECT_EQ(r.window, 0);
+  EXPECT_TRUE(r.window_found && r.long_enough);
+  EXPECT_EQ(r.autocorrelation, std::vector<double>{1});
+}
+
+// δ = ±1: Γ(0) = 1, Γ(1) = −1, so τ_int(1) = −1/2 and the window is 1; C
+// is negative, and so the error cannot be formed.
+TEST(gamma_known_cases, alternating_values_stop_at_lag_one_with_a_negative_sum) {
+  std::vector<double> x(100);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = i % 2 == 0 ? 1 : -1;
+  const gamma_result r = of_chain(x);
+  EXPECT_EQ(r.value, 0);
+  EXPECT_EQ(r.window, 1);
+  EXPECT_TRUE(r.window_found);
+  EXPECT_TRUE(std::isnan(r.error));
+  EXPECT_DOUBLE_EQ(r.correlation_time, (0.99 - 2 * 1.01) / 0.99);
+  ASSERT_EQ(r.autocorrelation.size(), 2U);
+  EXPECT_DOUBLE_EQ(r.autocorrelation[1], -1.01 / 0.99);
+}
+
+// Replicas {1, 3} and {2, 2, 5}: ā = 2.6, Γ(0) = 9.2/5, Γ(1) = −1.72/3,
+// τ_int(1) < 1/2, so W = 1 = W_max; C = 0.69333…, C' = 1.10933….
+TEST(gamma_known_cases, two_replicas_of_different_lengths_by_hand) {
+  const gamma_result r = analysed(best_vector_form(), {{{1, 3}, {2, 2, 5}}}, nullptr, std::nullopt);
+  const double C = 9.2 / 5 - 2 * 1.72 / 3;
+  const double gamma0 = 9.2 / 5 + C / 5;
+  const double C2 = gamma0 + 2 * (-1.72 / 3 + C / 5);
+  EXPECT_DOUBLE_EQ(r.value, 2.6);  // (2·2.6 − (2·2 + 3·3)/5)/1
+  EXPECT_EQ(r.window, 1);
+  EXPECT_EQ(r.count, 5);
+  EXPECT_EQ(r.replicas, 2);
+  EXPECT_DOUBLE_EQ(r.error, std::sqrt(C2 / 5));
+  EXPECT_DOUBLE_EQ(r.correlation_time, C2 / gamma0);
+  // χ² = (2·0.6² + 3·0.4²)/C' and Q = erfc(sqrt(χ²/2)) for one degree of freedom.
+  EXPECT_NEAR(r.q_value, std::erfc(std::sqrt((0.72 + 0.48) / C2 / 2)), 1e-15);
+}
+
+// A ratio a/b: the numerical gradient is (1/b̄, −ā/b̄²) to the accuracy of
+// central differences, and gives the error of the given gradient.
+TEST(gamma_known_cases, a_ratio_with_its_known_gradient) {
+  const std::vector<std::size_t> lengths = {30000, 20000};
+  table a = ar1_replicas(3, lengths, 0.8, 4.0);
+  table b = ar1_replicas(9, lengths, 0.8, 2.0);
+  const std::vector<table> ab = {a, b};
+  const function ratio = [](std::span<const double> m) { return m[0] / m[1]; };
+  const gamma_result numerical = analysed(best_vector_form(), ab, &ratio, std::nullopt);
+  double sa = 0, sb = 0;
+  for (std::size_t r = 0; r < 2; ++r)
+    for (std::size_t i = 0; i < a[r].size(); ++i) sa += a[r][i], sb += b[r][i];
+  const double abar = sa / 50000, bbar = sb / 50000;
+  const gamma_result known =
+      analysed(best_vector_form(), ab, &ratio, std::vector<double>{1 / bbar, -abar / (bbar * bbar)});
+  // Central differences are off by about (h/b̄)², h = sqrt(Γ_bb(0)/N)/2.
+  EXPECT_NEAR(numerical.error, known.error, 1e-5 * known.error);
+  EXPECT_EQ(numerical.window, known.window);
+  EXPECT_EQ(numerical.value, known.value);
+  // The value is corrected with the replicas' ratios, which lie close to it.
+  EXPECT_NEAR(known.value, abar / bbar, 10 * known.error);
+}
+
+// The identity of one observable with the gradient 1 is the plain method.
+TEST(gamma_known_cases, an_identity_with_gradient_one_is_the_method_of_one_observable) {
+  const std::vector<table> a = {ar1_replicas(21, {900, 1200}, 0.7, 1.0)};
+  const function identity = [](std::span<const double> m) { return m[0]; };
+  EXPECT_EQ(bits_of(analysed(best_vector_form(), a, &identity, std::vector<double>{1.0})),
+            bits_of(analysed(best_vector_form(), a, nullptr, std::nullopt)));
+}
+
+// Ten identical ramps 1 … 20: correlated across the whole of each replica,
+// with W_max = 10 and N = 200, g(W) stays positive.
+TEST(gamma_verdicts, replicas_too_short_for_their_correlation_find_no_window) {
+  table ramps(10);
+  for (auto& ramp : ramps)
+    for (int i = 1; i <= 20; ++i) ramp.push_back(i);
+  const gamma_result r = analysed(best_vector_form(), {ramps}, nullptr, std::nullopt);
+  EXPECT_FALSE(r.window_found);
+  EXPECT_EQ(r.window, 10);
+  EXPECT_FALSE(r.long_enough);
+  EXPECT_EQ(r.q_value, 1);  // the replicas' means agree exactly: χ² = 0
+}
+
+TEST(gamma_verdicts, long_enough_is_fifty_correlation_times) {
+  const gamma_result short_chain = of_chain(quorv_test::ar1(7, 400, 0.9));
+  EXPECT_TRUE(short_chain.window_found);
+  EXPECT_FALSE(short_chain.long_enough);
+  EXPECT_LT(400, 50 * short_chain.correlation_time);
+  const gamma_result long_chain = of_chain(quorv_test::ar1(7, 4000, 0.9));
+  EXPECT_TRUE(long_chain.long_enough);
+}
+
+TEST(gamma_verdicts, a_value_that_is_not_finite_makes_every_figure_nan) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double bad : {nan, inf, -inf}) {
+    std::vector<double> x = quorv_test::ar1(1, 1000, 0.5);
+    x[500] = bad;
+    const gamma_result r = analysed(best_vector_form(), {{x, x}}, nullptr, std::nullopt);
+    for (const double v : {r.value, r.error, r.error_of_error, r.correlation_time,
+                           r.correlation_time_error, r.q_value})
+      EXPECT_TRUE(std::isnan(v)) << bad;
+    EXPECT_FALSE(r.window_found || r.long_enough);
+  }
+}
+
+// P(1, x) = 1 − e^−x, P(1/2, x) = erf(sqrt x), and for whole a = k,
+// Q(k, x) = e^−x·Σ_{j<k} x^j/j!; for half-integers the recurrence
+// Q(a + 1, x) = Q(a, x) + x^a·e^−x/Γ(a + 1).
+TEST(regularised_gamma, closed_forms) {
+  for (const double x : {1e-3, 0.1, 0.5, 1.0, 2.0, 3.7, 10.0, 30.0, 80.0}) {
+    EXPECT_NEAR(regularised_gamma_p(1, x), -std::expm1(-x), 1e-15) << x;
+    EXPECT_NEAR(regularised_gamma_q(1, x) / std::exp(-x), 1, 1e-13) << x;
+    EXPECT_NEAR(regularised_gamma_p(0.5, x), std::erf(std::sqrt(x)), 1e-15) << x;
+    double whole = 0, term = std::exp(-x);
+    double half = std::erfc(std::sqrt(x));
+    for (int k = 1; k <= 40; ++k) {
+      whole += term;
+      term *= x / k;
+      EXPECT_NEAR(regularised_gamma_q(k, x) / whole, 1, 1e-12) << k << " " << x;
+      EXPECT_NEAR(regularised_gamma_p(k, x) + regularised_gamma_q(k, x), 1, 1e-15);
+      EXPECT_NEAR(regularised_gamma_q(k - 0.5, x) / half, 1, 1e-12) << k << " " << x;
+      half += std::exp((k - 0.5) * std::log(x) - x - std::lgamma(k + 0.5));
+    }
+  }
+}
+
+TEST(regularised_gamma, edges_of_the_domain) {
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(regularised_gamma_p(2, 0), 0);
+  EXPECT_EQ(regularised_gamma_q(2, 0), 1);
+  EXPECT_EQ(regularised_gamma_p(2, inf), 1);
+  EXPECT_EQ(regularised_gamma_q(2, inf), 0);
+  for (const double bad : {-1.0, std::nan("")}) {
+    EXPECT_TRUE(std::isnan(regularised_gamma_q(2, bad)));
+    EXPECT_TRUE(std::isnan(regularised_gamma_p(bad, 1)));
+  }
+  EXPECT_TRUE(std::isnan(regularised_gamma_q(0, 1)));
+  EXPECT_GT(regularised_gamma_q(0.5, 700), 0);  // far in the tail, still a number
+  EXPECT_NEAR(regularised_gamma_q(5000, 5000), 0.5, 0.01);
+}
+
+}  // namespace
+}  // namespace quorv::detail

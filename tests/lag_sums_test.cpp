@@ -1,0 +1,102 @@
+// Every form of the lag sums against the plain lag-by-lag loop, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "core/lag_sums.h"
+#include "tests/double_bits.h"
+#include "tests/vector_forms.h"
+
+namespace quorv::detail {
+namespace {
+
+// The oracle: one lag, one addition after another.
+double lag_sum_by_definition(const std::vector<double>& d, std::int64_t lag) {
+  double sum = 0;
+  for (std::size_t j = 0; j + static_cast<std::size_t>(lag) < d.size(); ++j)
+    sum += d[j] * d[j + static_cast<std::size_t>(lag)];
+  return sum;
+}
+
+// The same bits, except that any not-a-number value equals any other: when
+// both operands of an add or multiply are not-a-number values the result
+// takes one operand's sign and payload, and which operand comes first is
+// the compiler's choice, in the plain loop as much as in the vector forms.
+bool same_sum(double a, double b) {
+  return (std::isnan(a) && std::isnan(b)) || bits(a) == bits(b);
+}
+
+class lag_sums_form : public testing::TestWithParam<vector_form> {
+ protected:
+  // Sums the lags first … last with the form, writing into a guarded array
+  // so that a write outside the range shows, and compares with the oracle.
+  void expect_plain_sums(const std::vector<double>& d, std::int64_t first, std::int64_t last) {
+    const auto n = static_cast<std::int64_t>(d.size());
+    const double guard = -12345.5;
+    std::vector<double> sums(static_cast<std::size_t>(last - first + 3), guard);
+    lag_sums(GetParam(), d.data(), n, first, last, sums.data() + 1);
+    ASSERT_EQ(sums.front(), guard);
+    ASSERT_EQ(sums.back(), guard);
+    for (std::int64_t lag = first; lag <= last; ++lag)
+      ASSERT_PRED2(same_sum, sums[static_cast<std::size_t>(lag - first + 1)],
+                   lag_sum_by_definition(d, lag))
+          << vector_form_name(GetParam()) << ": n " << n << " lags " << first << " … " << last
+          << " lag " << lag;
+  }
+};
+
+// Deviations of every scale, so that rounding differs from lag to lag and
+// any change in the order of the additions changes bits.
+TEST_P(lag_sums_form, random_series_of_random_lengths) {
+  std::mt19937_64 rng(20261220);
+  std::uniform_int_distribution<int> length(2, 5000);
+  std::normal_distribution<double> noise(0, 1);
+  std::uniform_real_distribution<double> scale(-30, 30);
+  for (int round = 0; round < 120; ++round) {
+    const int n = round < 40 ? round + 2 : length(rng);
+    std::vector<double> d(static_cast<std::size_t>(n));
+    for (double& v : d) v = noise(rng) * std::exp2(scale(rng));
+    if (n >= 3) expect_plain_sums(d, 1, n / 3);
+  }
+}
+
+// Every range of lags below n, so that every split into wide blocks,
+// one-vector blocks and single lags is met, up to the triangle where a
+// block reaches n − 1, and ranges that start anywhere (the early stop asks
+// for one block after another).
+TEST_P(lag_sums_form, every_range_of_lags) {
+  std::mt19937_64 rng(5);
+  std::normal_distribution<double> noise(0, 1);
+  for (const int n : {2, 9, 130, 300}) {
+    std::vector<double> d(static_cast<std::size_t>(n));
+    for (double& v : d) v = noise(rng);
+    for (int last = 1; last < n; ++last) expect_plain_sums(d, 1, last);
+    for (int first = 1; first < n; first += 7) expect_plain_sums(d, first, n - 1);
+  }
+}
+
+// Signed zeros, infinities, overflow and not-a-number values flow through
+// the products as the plain loop lets them.
+TEST_P(lag_sums_form, special_values) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::mt19937_64 rng(11);
+  std::uniform_int_distribution<int> pick(0, 7);
+  const double values[] = {0.0, -0.0, 1e308, -1e308, 4.9e-324, 2.5, -inf, inf};
+  for (int round = 0; round < 20; ++round) {
+    std::vector<double> d(700);
+    for (double& v : d) v = values[pick(rng)];
+    if (round % 4 == 3) d[static_cast<std::size_t>(round) * 30] = nan;
+    expect_plain_sums(d, 1, 233);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(every_form, lag_sums_form, testing::ValuesIn(supported_vector_forms()),
+                         form_name);
+
+}  // namespace
+}  // namespace quorv::detail

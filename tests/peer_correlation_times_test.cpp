@@ -1,0 +1,163 @@
+// Sokal's window and the statistical inefficiencies in every form against
+// lag-by-lag loops of their definitions, whose sums stop nowhere early: the
+// blocks of lags, of a different width in each form, must change no bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "compat/equilibration.h"
+#include "compat/peer_correlation_times.h"
+#include "tests/ar1_series.h"
+#include "tests/double_bits.h"
+#include "tests/vector_forms.h"
+
+namespace quorv::detail {
+namespace {
+
+double lag_sum(const std::vector<double>& d, std::size_t lag) {
+  double sum = 0;
+  for (std::size_t j = 0; j + lag < d.size(); ++j) sum += d[j] * d[j + lag];
+  return sum;
+}
+
+std::vector<double> deviations(std::vector<double> x) {
+  double sum = 0;
+  for (const double v : x) sum += v;
+  const double mean = sum / static_cast<double>(x.size());
+  for (double& v : x) v -= mean;
+  return x;
+}
+
+double mean_square(const std::vector<double>& d) {
+  return lag_sum(d, 0) / static_cast<double>(d.size());
+}
+
+// tau(0) … tau(n − 1) of the walkers by their definition.
+std::vector<double> taus_by_definition(const std::vector<std::vector<double>>& walkers) {
+  const std::size_t n = walkers[0].size();
+  std::vector<double> taus;
+  double running = 0;
+  for (std::size_t t = 0; t < n; ++t) {
+    double f = 0;
+    for (const auto& d : walkers) f += lag_sum(d, t) / lag_sum(d, 0);
+    running += f / static_cast<double>(walkers.size());
+    taus.push_back(2.0 * running - 1.0);
+  }
+  return taus;
+}
+
+// The window by its definition: the mask t < c·tau(t) over every lag, then
+// its first false entry (0 when there is none).
+sokal_estimate sokal_by_definition(const std::vector<double>& taus, double c) {
+  for (std::size_t t = 0; t < taus.size(); ++t)
+    if (!(static_cast<double>(t) < c * taus[t])) return {static_cast<std::int64_t>(t), taus[t], {}};
+  return {0, taus[0], {}};
+}
+
+// pymbar's loop, one lag sum at a time.
+double inefficiency_by_definition(const std::vector<double>& d, double covariance,
+                                  inefficiency_rule rule) {
+  const auto n = static_cast<std::int64_t>(d.size());
+  double g = 1.0;
+  for (std::int64_t t = 1, step = 1; t < n - 1; t += step, step += rule.fast ? 1 : 0) {
+    const double sum = lag_sum(d, static_cast<std::size_t>(t));
+    const double c = (sum + sum) / (2.0 * static_cast<double>(n - t) * covariance);
+    if (c <= 0.0 && static_cast<double>(t) > rule.mintime) break;
+    g += 2.0 * c * (1.0 - static_cast<double>(t) / static_cast<double>(n)) *
+         static_cast<double>(step);
+  }
+  return g < 1.0 ? 1.0 : g;
+}
+
+// Series whose windows and runs end at lags from a few to some thousands,
+// across the block boundaries of every form.
+std::vector<std::vector<double>> table() {
+  std::vector<std::vector<double>> series;
+  std::uint64_t seed = 100;
+  for (const double rho : {0.0, 0.5, 0.9, 0.99, 0.998})
+    for (const std::size_t n : {std::size_t{7}, std::size_t{300}, std::size_t{3000}})
+      series.push_back(deviations(quorv_test::ar1(seed++, n, rho)));
+  return series;
+}
+
+class lag_windows_form : public testing::TestWithParam<vector_form> {};
+
+TEST_P(lag_windows_form, sokal_window_is_the_definitions_bits) {
+  for (const auto& d : table()) {
+    // Three walkers: the series, the series reversed, and the series turned by a third.
+    std::vector<std::vector<double>> walkers{d, {d.rbegin(), d.rend()}, d};
+    std::rotate(walkers[2].begin(), walkers[2].begin() + static_cast<std::ptrdiff_t>(d.size() / 3),
+                walkers[2].end());
+    std::vector<double> rows;
+    for (const auto& walker : walkers) rows.insert(rows.end(), walker.begin(), walker.end());
+    const std::vector<double> taus = taus_by_definition(walkers);
+    for (const double c : {5.0, 1.5, 0.1}) {
+      const auto expected = sokal_by_definition(taus, c);
+      const auto got = sokal_window(GetParam(), rows, 3, c);
+      EXPECT_EQ(got.window, expected.window) << "n " << d.size() << " c " << c;
+      EXPECT_EQ(bits(got.tau), bits(expected.tau)) << "n " << d.size() << " c " << c;
+    }
+  }
+}
+
+TEST_P(lag_windows_form, statistical_inefficiency_is_the_definitions_bits) {
+  for (const auto& d : table()) {
+    for (const inefficiency_rule rule : {inefficiency_rule{false, 3}, {true, 3}, {false, 40}}) {
+      const double covariance = mean_square(d);
+      EXPECT_EQ(bits(statistical_inefficiency(GetParam(), d, {}, covariance, rule)),
+                bits(inefficiency_by_definition(d, covariance, rule)))
+          << "n " << d.size() << " fast " << rule.fast << " mintime " << rule.mintime;
+      // The cross form of a series with itself is 2·S again, added as S + S.
+      EXPECT_EQ(bits(statistical_inefficiency(GetParam(), d, d, covariance, rule)),
+                bits(inefficiency_by_definition(d, covariance, rule)));
+    }
+  }
+}
+
+TEST_P(lag_windows_form, every_form_gives_the_plain_forms_bits) {
+  const auto series = table();
+  std::vector<std::span<const double>> several(series.begin(), series.end());
+  const auto plain =
+      statistical_inefficiency_multiple(vector_form::plain, several, 1.3, 900, false, true);
+  const auto got = statistical_inefficiency_multiple(GetParam(), several, 1.3, 900, false, true);
+  EXPECT_EQ(bits(got.g), bits(plain.g));
+  ASSERT_EQ(got.correlation.size(), plain.correlation.size());
+  for (std::size_t i = 0; i < got.correlation.size(); ++i)
+    EXPECT_EQ(bits(got.correlation[i].value), bits(plain.correlation[i].value))
+        << "lag " << got.correlation[i].lag;
+  for (const auto& d : series) {
+    EXPECT_EQ(adjusted_inefficiency_terms(GetParam(), d, 3),
+              adjusted_inefficiency_terms(vector_form::plain, d, 3));
+    EXPECT_EQ(lag_sums_to_end(GetParam(), d), lag_sums_to_end(vector_form::plain, d));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(forms, lag_windows_form, testing::ValuesIn(supported_vector_forms()),
+                         form_name);
+
+// Each tail's g from the shared sums against a restart on its own
+// deviations: the same to rounding, the sums being grouped otherwise.
+TEST(equilibration_inefficiencies, every_tail_is_a_restart_to_rounding) {
+  std::vector<double> x = quorv_test::ar1(7, 600, 0.9);
+  for (std::size_t j = 0; j < 100; ++j) x[j] += 0.3 * static_cast<double>(100 - j);
+  for (const bool fast : {false, true}) {
+    const inefficiency_rule rule{fast, 3};
+    const std::vector<double> g = equilibration_inefficiencies(x, 3, 600, rule);
+    ASSERT_EQ(g.size(), 200U);
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      const std::vector<double> d =
+          deviations({x.begin() + static_cast<std::ptrdiff_t>(3 * i), x.end()});
+      const double restart = inefficiency_by_definition(d, mean_square(d), rule);
+      EXPECT_NEAR(g[i], restart, 1e-12 * restart) << "start " << 3 * i << " fast " << fast;
+    }
+  }
+  // A constant tail is the caller's: only the starts before it are summed.
+  EXPECT_EQ(equilibration_inefficiencies(x, 1, 250, {true, 3}).size(), 250U);
+  EXPECT_TRUE(equilibration_inefficiencies(x, 1, 0, {true, 3}).empty());
+}
+
+}  // namespace
+}  // namespace quorv::detail
