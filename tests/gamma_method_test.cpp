@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/gamma_method.h"
+#include "core/special/incomplete_gamma.h"
 #include "tests/ar1_series.h"
 #include "tests/double_bits.h"
 #include "tests/vector_forms.h"

@@ -12,6 +12,7 @@
 
 #include "core/lag_sums.h"
 #include "core/data_errors.h"
+#include "core/special/incomplete_gamma.h"
 
 namespace quorv::detail {
 
@@ -388,77 +389,7 @@ void require_valid_quantity(const derived_quantity& quantity, std::size_t observ
                                 std::to_string(quantity.gradient->size()));
 }
 
-// A bound well beyond the terms that converge, so that a result that does
-// not converge is NaN instead of a hang: the series and the fraction need
-// about 10·sqrt(a) terms near x = a.
-std::int64_t iteration_limit(double a) { return 100 + static_cast<std::int64_t>(20 * std::sqrt(a)); }
-
-// ln(x^a·e^−x / Γ(a)). lgamma_r leaves the C library's global signgam alone,
-// so that calls from several threads do not race on it.
-double log_prefactor(double a, double x) {
-  int sign = 0;
-  return -x + a * std::log(x) - ::lgamma_r(a, &sign);
-}
-
-// γ(a, x)/Γ(a) from its series, for x < a + 1.
-double lower_series(double a, double x) {
-  constexpr double epsilon = std::numeric_limits<double>::epsilon();
-  double denominator = a;
-  double term = 1 / a;
-  double sum = term;
-  const std::int64_t limit = iteration_limit(a);
-  for (std::int64_t k = 0; k < limit; ++k) {
-    denominator += 1;
-    term *= x / denominator;
-    sum += term;
-    if (std::fabs(term) < std::fabs(sum) * epsilon) return sum * std::exp(log_prefactor(a, x));
-  }
-  return not_a_number;
-}
-
-// Γ(a, x)/Γ(a) from its continued fraction, by the modified Lentz method,
-// for x ≥ a + 1.
-double upper_fraction(double a, double x) {
-  constexpr double epsilon = std::numeric_limits<double>::epsilon();
-  constexpr double tiny = 1e-300;
-  double b = x + 1 - a;
-  double c = 1 / tiny;
-  double d = 1 / b;
-  double h = d;
-  const std::int64_t limit = iteration_limit(a);
-  for (std::int64_t i = 1; i < limit; ++i) {
-    const auto id = static_cast<double>(i);
-    const double an = -id * (id - a);
-    b += 2;
-    d = an * d + b;
-    if (std::fabs(d) < tiny) d = tiny;
-    c = b + an / c;
-    if (std::fabs(c) < tiny) c = tiny;
-    d = 1 / d;
-    const double step = d * c;
-    h *= step;
-    if (std::fabs(step - 1) <= epsilon) return std::exp(log_prefactor(a, x)) * h;
-  }
-  return not_a_number;
-}
-
-bool outside_domain(double a, double x) { return !(a > 0 && std::isfinite(a) && x >= 0); }
-
 }  // namespace
-
-double regularised_gamma_p(double a, double x) {
-  if (outside_domain(a, x)) return not_a_number;
-  if (x == 0) return 0;
-  if (std::isinf(x)) return 1;
-  return x < a + 1 ? lower_series(a, x) : 1 - upper_fraction(a, x);
-}
-
-double regularised_gamma_q(double a, double x) {
-  if (outside_domain(a, x)) return not_a_number;
-  if (x == 0) return 1;
-  if (std::isinf(x)) return 0;
-  return x < a + 1 ? 1 - lower_series(a, x) : upper_fraction(a, x);
-}
 
 void require_valid_batch(std::int64_t replicas, std::int64_t length,
                          const gamma_options& options) {
@@ -494,35 +425,3 @@ gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> obs
 }
 
 }  // namespace quorv::detail
-
-namespace quorv {
-
-gamma_result gamma_method(std::span<const double> values, gamma_options options) {
-  if (values.size() < 2) throw data_error(detail::msg_not_enough_data);
-  const std::span<const double> replicas[] = {values};
-  return gamma_method(replica_spans(replicas), options);
-}
-
-gamma_result gamma_method(replica_spans replicas, gamma_options options) {
-  const replica_spans observables[] = {replicas};
-  return detail::gamma_analysis(detail::best_vector_form(), observables, {}, options);
-}
-
-gamma_result derived_gamma_method(const derived_function& f,
-                                  std::span<const replica_spans> observables,
-                                  gamma_options options,
-                                  std::optional<std::span<const double>> gradient) {
-  return detail::gamma_analysis(detail::best_vector_form(), observables, {&f, gradient}, options);
-}
-
-gamma_result derived_gamma_method(const derived_function& f,
-                                  std::span<const std::span<const double>> columns,
-                                  gamma_options options,
-                                  std::optional<std::span<const double>> gradient) {
-  if (!columns.empty() && columns[0].size() < 2) throw data_error(detail::msg_not_enough_data);
-  std::vector<replica_spans> observables;
-  for (const std::span<const double>& column : columns) observables.emplace_back(&column, 1);
-  return derived_gamma_method(f, observables, options, gradient);
-}
-
-}  // namespace quorv

@@ -59,13 +59,4 @@ gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> obs
 // values, as gamma_method of one chain).
 void require_valid_batch(std::int64_t replicas, std::int64_t length, const gamma_options& options);
 
-// The regularised incomplete gamma functions P(a, x) = γ(a, x)/Γ(a) and
-// Q(a, x) = 1 − P(a, x) = Γ(a, x)/Γ(a), for a > 0 and x ≥ 0 (NaN
-// otherwise): the series of γ below x = a + 1 and the continued fraction of
-// Γ(a, x) above it (Numerical Recipes' gammp and gammq), each to a relative
-// step below the double epsilon 2^−52, so that the one not computed
-// directly is 1 minus the other; NaN when either fails to converge.
-double regularised_gamma_p(double a, double x);
-double regularised_gamma_q(double a, double x);
-
 }  // namespace quorv::detail
