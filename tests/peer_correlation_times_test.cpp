@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -83,6 +84,8 @@ std::vector<std::vector<double>> table() {
   return series;
 }
 
+constexpr std::int64_t every_lag = std::numeric_limits<std::int64_t>::max();
+
 class lag_windows_form : public testing::TestWithParam<vector_form> {};
 
 TEST_P(lag_windows_form, sokal_window_is_the_definitions_bits) {
@@ -96,7 +99,7 @@ TEST_P(lag_windows_form, sokal_window_is_the_definitions_bits) {
     const std::vector<double> taus = taus_by_definition(walkers);
     for (const double c : {5.0, 1.5, 0.1}) {
       const auto expected = sokal_by_definition(taus, c);
-      const auto got = sokal_window(GetParam(), rows, 3, c);
+      const auto got = sokal_window(GetParam(), rows, 3, c, every_lag);
       EXPECT_EQ(got.window, expected.window) << "n " << d.size() << " c " << c;
       EXPECT_EQ(bits(got.tau), bits(expected.tau)) << "n " << d.size() << " c " << c;
     }
@@ -129,8 +132,8 @@ TEST_P(lag_windows_form, every_form_gives_the_plain_forms_bits) {
     EXPECT_EQ(bits(got.correlation[i].value), bits(plain.correlation[i].value))
         << "lag " << got.correlation[i].lag;
   for (const auto& d : series) {
-    EXPECT_EQ(adjusted_inefficiency_terms(GetParam(), d, 3),
-              adjusted_inefficiency_terms(vector_form::plain, d, 3));
+    EXPECT_EQ(adjusted_inefficiency_terms(GetParam(), d, 3, every_lag).terms,
+              adjusted_inefficiency_terms(vector_form::plain, d, 3, every_lag).terms);
     EXPECT_EQ(lag_sums_to_end(GetParam(), d), lag_sums_to_end(vector_form::plain, d));
   }
 }

@@ -184,11 +184,13 @@ projected_deviations project(std::span<const replica_spans> observables,
 class gamma_function {
  public:
   gamma_function(vector_form form, const projected_deviations& deviations,
-                 const replica_layout& layout)
+                 const replica_layout& layout, int threads)
       : form_(form),
         d_(deviations.d.get()),
         layout_(layout),
-        block_(std::max<std::int64_t>(1, lag_block(form) / 2)) {
+        threads_(threads),
+        block_(std::max<std::int64_t>(1, lag_block(form) / 2)),
+        round_(lags_per_round(form, layout.total, threads, block_)) {
     gamma_.push_back(deviations.gamma0);
   }
 
@@ -207,17 +209,19 @@ class gamma_function {
  private:
   void sum_next_block() {
     const auto first = static_cast<std::int64_t>(gamma_.size());
-    const std::int64_t last = std::min(layout_.longest_window, first + block_ - 1);
-    const auto width = static_cast<std::size_t>(last - first + 1);
-    totals_.assign(width, 0.0);
-    sums_.resize(width);
+    // The first block on one thread, where most windows are found.
+    const std::int64_t width = first == 1 ? block_ : round_;
+    const std::int64_t last = std::min(layout_.longest_window, first + width - 1);
+    const auto lags = static_cast<std::size_t>(last - first + 1);
+    totals_.assign(lags, 0.0);
+    sums_.resize(lags);
     const double* replica = d_;
     for (const std::int64_t n : layout_.lengths) {
-      lag_sums(form_, replica, n, first, last, sums_.data());
-      for (std::size_t k = 0; k < width; ++k) totals_[k] += sums_[k];
+      lag_sums(form_, replica, n, first, last, sums_.data(), first == 1 ? 1 : threads_);
+      for (std::size_t k = 0; k < lags; ++k) totals_[k] += sums_[k];
       replica += n;
     }
-    for (std::size_t k = 0; k < width; ++k) {
+    for (std::size_t k = 0; k < lags; ++k) {
       const std::int64_t t = first + static_cast<std::int64_t>(k);
       gamma_.push_back(totals_[k] / static_cast<double>(layout_.total - layout_.replicas() * t));
     }
@@ -226,7 +230,9 @@ class gamma_function {
   vector_form form_;
   const double* d_;  // the deviations of every replica, one after another
   const replica_layout& layout_;
-  std::int64_t block_;
+  int threads_;
+  std::int64_t block_;  // the first round's lags
+  std::int64_t round_;  // the later rounds' lags
   std::vector<double> sums_;    // one replica's sums of the block
   std::vector<double> totals_;  // the replicas' sums of the block
   std::vector<double> gamma_;   // Γ(0) … Γ(summed so far)
@@ -399,7 +405,8 @@ void require_valid_batch(std::int64_t replicas, std::int64_t length,
 }
 
 gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> observables,
-                            const derived_quantity& quantity, const gamma_options& options) {
+                            const derived_quantity& quantity, const gamma_options& options,
+                            int threads) {
   const replica_layout layout = layout_of(observables);
   require_valid_quantity(quantity, observables.size());
   require_valid_options(options, layout.longest_window);
@@ -416,7 +423,7 @@ gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> obs
   if (layout.replicas() >= 2) add_replica_values(values, quantity, means, layout);
 
   const projected_deviations deviations = project(observables, gradient, overall, layout);
-  gamma_function gamma(form, deviations, layout);
+  gamma_function gamma(form, deviations, layout, threads);
   const double gamma0 = gamma.at(0);
   if (!std::isfinite(gamma0)) return undefined_figures(values, layout);
   if (gamma0 == 0) return constant_figures(values, layout);

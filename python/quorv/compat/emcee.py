@@ -94,7 +94,28 @@ def function_1d(x):
         raise ValueError("invalid dimensions for 1D autocorrelation function")
     if x.size == 0:
         raise ValueError("x must hold at least one value")
+    if x.size - 1 > _compat.fft_lag_budget(x.size):
+        return _fft_function_1d(x)
     acf = _compat.lag_sums_to_end(x - np.mean(x))
+    acf /= acf[0]
+    return acf
+
+
+def _next_pow_two(n):
+    """The smallest power of two at least n (1 for n <= 1)."""
+    i = 1
+    while i < n:
+        i = i << 1
+    return i
+
+
+def _fft_function_1d(x):
+    """emcee's function_1d as emcee forms it: numpy's FFT of the deviations
+    padded to twice the next power of two, the same operations in the same
+    order, so the same bits."""
+    n = _next_pow_two(len(x))
+    f = np.fft.fft(x - np.mean(x), n=2 * n)
+    acf = np.fft.ifft(f * np.conjugate(f))[: len(x)].real
     acf /= acf[0]
     return acf
 
@@ -147,11 +168,27 @@ def _window(chain, c):
         taus = 2.0 * np.cumsum(f) - 1.0
         window = auto_window(taus, c)
         return taus[window], window
-    window, tau, zero_lags = _compat.sokal_window(_walker_deviations(chain), float(c))
+    window, tau, zero_lags = _compat.sokal_window(
+        _walker_deviations(chain), float(c), _compat.fft_lag_budget(n_t)
+    )
+    if window < 0:  # a window beyond what the exact sums pay for: emcee's own FFT
+        return _fft_window(chain, c)
     # emcee normalises each walker by its lag 0: the same division, for
     # numpy's warning when that is 0.
     np.divide(zero_lags, zero_lags)
     return tau, window
+
+
+def _fft_window(chain, c):
+    """(tau(M), M) as emcee finds them, from its FFT of each walker."""
+    n_t, n_w = chain.shape
+    f = np.zeros(n_t)
+    for k in range(n_w):
+        f += _fft_function_1d(chain[:, k])
+    f /= n_w
+    taus = 2.0 * np.cumsum(f) - 1.0
+    window = auto_window(taus, c)
+    return taus[window], window
 
 
 def _estimates(x, c):
