@@ -138,6 +138,44 @@ TEST_P(lag_windows_form, every_form_gives_the_plain_forms_bits) {
   }
 }
 
+// Long runs of lags (a random walk of 20000 values: windows and runs that
+// reach far) on several threads give one thread's bits, and the budget of
+// lags stops the window search short when it lies beyond.
+TEST(lag_windows_threads, every_thread_count_gives_one_threads_bits) {
+  const std::vector<double> walk = deviations(quorv_test::ar1(31, 20000, 1.0));
+  const std::vector<double> other = deviations(quorv_test::ar1(32, 20000, 0.999));
+  std::vector<double> rows = walk;
+  rows.insert(rows.end(), other.begin(), other.end());
+  const vector_form form = best_vector_form();
+  const double covariance = mean_square(walk);
+  const std::vector<std::span<const double>> several = {walk, other};
+  const auto sokal = sokal_window(form, rows, 2, 5.0, every_lag, 1);
+  const double g = statistical_inefficiency(form, walk, {}, covariance, {false, 3}, 1);
+  const double cross = statistical_inefficiency(form, walk, other, covariance, {true, 3}, 1);
+  const auto terms = adjusted_inefficiency_terms(form, walk, 3, every_lag, 1).terms;
+  const auto multiple = statistical_inefficiency_multiple(form, several, 1.0, 2e4, false, true, 1);
+  const auto products = lag_products(form, walk, other, 0, 5000, 1);
+  for (const int threads : {2, 5, 16}) {
+    const auto got = sokal_window(form, rows, 2, 5.0, every_lag, threads);
+    EXPECT_EQ(got.window, sokal.window);
+    EXPECT_EQ(bits(got.tau), bits(sokal.tau));
+    EXPECT_EQ(bits(statistical_inefficiency(form, walk, {}, covariance, {false, 3}, threads)),
+              bits(g));
+    EXPECT_EQ(bits(statistical_inefficiency(form, walk, other, covariance, {true, 3}, threads)),
+              bits(cross));
+    EXPECT_EQ(adjusted_inefficiency_terms(form, walk, 3, every_lag, threads).terms, terms);
+    const auto several_got =
+        statistical_inefficiency_multiple(form, several, 1.0, 2e4, false, true, threads);
+    EXPECT_EQ(bits(several_got.g), bits(multiple.g));
+    EXPECT_EQ(several_got.correlation.size(), multiple.correlation.size());
+    EXPECT_EQ(lag_products(form, walk, other, 0, 5000, threads), products);
+  }
+  // The random walk's window lies beyond 100 lags: the search gives up.
+  EXPECT_GT(sokal.window, 100);
+  EXPECT_EQ(sokal_window(form, rows, 2, 5.0, 100, 4).window, -1);
+  EXPECT_FALSE(adjusted_inefficiency_terms(form, walk, 3, 100, 4).complete);
+}
+
 INSTANTIATE_TEST_SUITE_P(forms, lag_windows_form, testing::ValuesIn(supported_vector_forms()),
                          form_name);
 

@@ -122,13 +122,15 @@ gamma_figures figures_of(quorv::gamma_result&& result) {
   return {std::move(result), std::move(autocorrelation)};
 }
 
-gamma_figures gamma_method(const py::object& values, const py::object& S, const py::object& window) {
+gamma_figures gamma_method(const py::object& values, const py::object& S, const py::object& window,
+                           int threads) {
   const replica_input input = replicas_of(values, "values");
   const quorv::gamma_options options = gamma_options_of(S, window);
   quorv::gamma_result result = [&] {
     const py::gil_scoped_release unlocked;
-    return input.one_chain ? quorv::gamma_method(input.replicas[0], options)
-                           : quorv::gamma_method(quorv::replica_spans(input.replicas), options);
+    return input.one_chain
+               ? quorv::gamma_method(input.replicas[0], options, threads)
+               : quorv::gamma_method(quorv::replica_spans(input.replicas), options, threads);
   }();
   return figures_of(std::move(result));
 }
@@ -321,7 +323,7 @@ quorv::gamma_options gamma_options_of(py::handle S, py::handle window) {
 void bind_gamma(py::module_& m) {
   bind_result(m);
   m.def("gamma_method", &gamma_method, "values"_a, "S"_a = 1.5, "window"_a = py::none(),
-        gamma_method_doc);
+        "threads"_a = 0, gamma_method_doc);
   m.def("derived_gamma_method", &derived_gamma_method, "f"_a, "observables"_a, "S"_a = 1.5,
         "window"_a = py::none(), "gradient"_a = py::none(), derived_gamma_method_doc);
 }

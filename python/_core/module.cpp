@@ -75,16 +75,18 @@ auto without_lock(Analysis analysis) {
   return analysis();
 }
 
-quorv::series_summary summarize_series(const py::object& values) {
+quorv::series_summary summarize_series(const py::object& values, int threads) {
   const auto x = real_values_of(values, "values");
-  return without_lock([&] { return quorv::summarize_series(x.values); });
+  return without_lock([&] { return quorv::summarize_series(x.values, threads); });
 }
 
-py::array_t<double> autocorrelation(const py::object& values, const py::object& max_lag) {
+py::array_t<double> autocorrelation(const py::object& values, const py::object& max_lag,
+                                    int threads) {
   const auto x = real_values_of(values, "values");
   const std::optional<std::int64_t> last = optional_integer_of(max_lag, "max_lag");
   return read_only_array(without_lock([&] {
-    return last ? quorv::autocorrelation(x.values, *last) : quorv::autocorrelation(x.values);
+    const auto n = static_cast<std::int64_t>(x.values.size());
+    return quorv::autocorrelation(x.values, last ? *last : n / 3, threads);
   }));
 }
 
@@ -232,7 +234,7 @@ void bind_density_histogram(py::module_& m) {
 }
 
 void bind_functions(py::module_& m) {
-  m.def("summarize_series", &summarize_series, "values"_a,
+  m.def("summarize_series", &summarize_series, "values"_a, "threads"_a = 0,
         R"(The summary of an evenly spaced series, as quorv -a and -s print it.
 
 values: the series x(1) ... x(n), any array-like of numbers (one dimension).
@@ -248,7 +250,7 @@ uncorrelated data, (1 + rho)/(1 - rho) for an AR(1) series.
 
 Raises ValueError("not enough data") for fewer than 2 values.)");
 
-  m.def("autocorrelation", &autocorrelation, "values"_a, "max_lag"_a = py::none(),
+  m.def("autocorrelation", &autocorrelation, "values"_a, "max_lag"_a = py::none(), "threads"_a = 0,
         R"(The normalised autocorrelation function c(0) ... c(max_lag), as quorv -c prints it.
 
 values: the series x(1) ... x(n), any array-like of numbers (one dimension).

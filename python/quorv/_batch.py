@@ -211,16 +211,16 @@ def gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1, thread
     # A list stays a list of replicas, as it always was, whatever it holds.
     if isinstance(values, np.ndarray) and values.ndim >= 3:
         return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads))
-    _thread_count(threads)
+    count = _thread_count(threads)
     if isinstance(values, np.ndarray) and values.ndim == 2:
         chain = _axis_index(chain_axis, 2, "chain_axis")
         if chain == _axis_index(draw_axis, 2, "draw_axis"):
             raise ValueError("chain_axis and draw_axis name the same axis")
-        return _core.gamma_method(values if chain == 0 else values.T, S, window)
+        return _core.gamma_method(values if chain == 0 else values.T, S, window, count)
     if (chain_axis, draw_axis) != (-2, -1):
         raise ValueError("chain_axis and draw_axis apply to an array of two or more dimensions, "
                          "not to one chain or a list of replicas")
-    return _core.gamma_method(values, S, window)
+    return _core.gamma_method(values, S, window, count)
 
 
 def summarize_chains(x, chain_axis=-2, draw_axis=-1, threads=None):
@@ -234,16 +234,14 @@ def _summaries(series, threads):
 
 def summarize_series(values, threads=None):
     if np.ndim(values) <= 1:
-        _thread_count(threads)
-        return _core.summarize_series(values)
+        return _core.summarize_series(values, _thread_count(threads))
     arrays, leading = over_values(_summaries, values, threads)
     return series_summaries({k: v.reshape(leading) for k, v in arrays.items()})
 
 
 def autocorrelation(values, max_lag=None, threads=None):
     if np.ndim(values) <= 1:
-        _thread_count(threads)
-        return _core.autocorrelation(values, max_lag)
+        return _core.autocorrelation(values, max_lag, _thread_count(threads))
 
     lag = _optional_integer(max_lag, "max_lag")
 

@@ -71,12 +71,12 @@ std::vector<double> joined(std::span<const double> x, std::span<const double> y)
 
 // One FFT of numpy costs as much as about 4000 to 7000 exact lags at 512
 // bits on one core, for n = 10^4 … 10^6 (fewer in narrower forms, which sum
-// fewer lags at a time); on several threads the lags are summed about a
-// third as many times faster as there are threads.
+// fewer lags at a time); on several threads the lags are summed about half
+// as many times faster as there are threads.
 std::int64_t fft_lag_budget(vector_form form, std::int64_t n, int threads) {
   const std::int64_t one_thread = std::int64_t{512} * lanes_of(form);
   const int workers = lag_sum_threads(form, n, one_thread * threads, threads);
-  return one_thread * std::max(1, workers / 3);
+  return one_thread * std::max(1, workers / 2);
 }
 
 std::vector<double> lag_sums_to_end(vector_form form, std::span<const double> d, int threads) {

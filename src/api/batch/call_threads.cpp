@@ -49,9 +49,13 @@ int default_thread_count() {
   return requested > 0 ? requested : processors_available();
 }
 
-int worker_count(std::int64_t items, int requested) {
+int thread_count(int requested) {
   if (requested < 0) throw std::invalid_argument("threads must be positive, or 0 for the default");
-  const int threads = requested == 0 ? default_thread_count() : requested;
+  return requested == 0 ? default_thread_count() : requested;
+}
+
+int worker_count(std::int64_t items, int requested) {
+  const int threads = thread_count(requested);
   return static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(threads, items)));
 }
 

@@ -15,6 +15,10 @@ namespace quorv::detail {
 // integer.
 int default_thread_count();
 
+// The threads that `requested` stands for: itself, or the default for 0.
+// Throws std::invalid_argument for a negative request.
+int thread_count(int requested);
+
 // The threads for `items` items: `requested`, or the default for 0, at most
 // one per item and at least one. Throws std::invalid_argument for a
 // negative request.
