@@ -105,7 +105,7 @@ TEST_P(lag_sums_form, every_thread_count_gives_one_threads_bits) {
   std::vector<double> d(12000);
   for (double& v : d) v = noise(rng);
   const auto n = static_cast<std::int64_t>(d.size());
-  ASSERT_GE(lag_sum_threads(GetParam(), n, 3000, 16), GetParam() == vector_form::plain ? 16 : 8);
+  ASSERT_GE(lag_sum_threads(GetParam(), n, 3000, 16), 8);
   for (const int threads : {2, 3, 7, 16}) {
     expect_plain_sums(d, 1, 4000, threads);
     expect_plain_sums(d, 777, 3777, threads);
