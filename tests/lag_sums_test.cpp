@@ -30,7 +30,7 @@ bool same_sum(double a, double b) {
   return (std::isnan(a) && std::isnan(b)) || bits(a) == bits(b);
 }
 
-class lag_sums_form : public testing::TestWithParam<vector_form> {
+class lag_sums_form : public each_vector_form {
  protected:
   // Sums the lags first … last with the form, writing into a guarded array
   // so that a write outside the range shows, and compares with the oracle.
@@ -39,7 +39,7 @@ class lag_sums_form : public testing::TestWithParam<vector_form> {
     const auto n = static_cast<std::int64_t>(d.size());
     const double guard = -12345.5;
     std::vector<double> sums(static_cast<std::size_t>(last - first + 3), guard);
-    lag_sums(GetParam(), d.data(), n, first, last, sums.data() + 1, threads);
+    lag_sums(d.data(), n, first, last, sums.data() + 1, threads);
     ASSERT_EQ(sums.front(), guard);
     ASSERT_EQ(sums.back(), guard);
     for (std::int64_t lag = first; lag <= last; ++lag)
@@ -105,7 +105,7 @@ TEST_P(lag_sums_form, every_thread_count_gives_one_threads_bits) {
   std::vector<double> d(12000);
   for (double& v : d) v = noise(rng);
   const auto n = static_cast<std::int64_t>(d.size());
-  ASSERT_GE(lag_sum_threads(GetParam(), n, 3000, 16), 8);
+  ASSERT_GE(lag_sum_threads(n, 3000, 16), 8);
   for (const int threads : {2, 3, 7, 16}) {
     expect_plain_sums(d, 1, 4000, threads);
     expect_plain_sums(d, 777, 3777, threads);

@@ -86,7 +86,7 @@ std::vector<std::vector<double>> table() {
 
 constexpr std::int64_t every_lag = std::numeric_limits<std::int64_t>::max();
 
-class lag_windows_form : public testing::TestWithParam<vector_form> {};
+class lag_windows_form : public each_vector_form {};
 
 TEST_P(lag_windows_form, sokal_window_is_the_definitions_bits) {
   for (const auto& d : table()) {
@@ -99,7 +99,7 @@ TEST_P(lag_windows_form, sokal_window_is_the_definitions_bits) {
     const std::vector<double> taus = taus_by_definition(walkers);
     for (const double c : {5.0, 1.5, 0.1}) {
       const auto expected = sokal_by_definition(taus, c);
-      const auto got = sokal_window(GetParam(), rows, 3, c, every_lag);
+      const auto got = sokal_window(rows, 3, c, every_lag);
       EXPECT_EQ(got.window, expected.window) << "n " << d.size() << " c " << c;
       EXPECT_EQ(bits(got.tau), bits(expected.tau)) << "n " << d.size() << " c " << c;
     }
@@ -110,11 +110,11 @@ TEST_P(lag_windows_form, statistical_inefficiency_is_the_definitions_bits) {
   for (const auto& d : table()) {
     for (const inefficiency_rule rule : {inefficiency_rule{false, 3}, {true, 3}, {false, 40}}) {
       const double covariance = mean_square(d);
-      EXPECT_EQ(bits(statistical_inefficiency(GetParam(), d, {}, covariance, rule)),
+      EXPECT_EQ(bits(statistical_inefficiency(d, {}, covariance, rule)),
                 bits(inefficiency_by_definition(d, covariance, rule)))
           << "n " << d.size() << " fast " << rule.fast << " mintime " << rule.mintime;
       // The cross form of a series with itself is 2·S again, added as S + S.
-      EXPECT_EQ(bits(statistical_inefficiency(GetParam(), d, d, covariance, rule)),
+      EXPECT_EQ(bits(statistical_inefficiency(d, d, covariance, rule)),
                 bits(inefficiency_by_definition(d, covariance, rule)));
     }
   }
@@ -123,18 +123,20 @@ TEST_P(lag_windows_form, statistical_inefficiency_is_the_definitions_bits) {
 TEST_P(lag_windows_form, every_form_gives_the_plain_forms_bits) {
   const auto series = table();
   std::vector<std::span<const double>> several(series.begin(), series.end());
-  const auto plain =
-      statistical_inefficiency_multiple(vector_form::plain, several, 1.3, 900, false, true);
-  const auto got = statistical_inefficiency_multiple(GetParam(), several, 1.3, 900, false, true);
+  const auto plain = in_form(vector_form::plain, [&] {
+    return statistical_inefficiency_multiple(several, 1.3, 900, false, true);
+  });
+  const auto got = statistical_inefficiency_multiple(several, 1.3, 900, false, true);
   EXPECT_EQ(bits(got.g), bits(plain.g));
   ASSERT_EQ(got.correlation.size(), plain.correlation.size());
   for (std::size_t i = 0; i < got.correlation.size(); ++i)
     EXPECT_EQ(bits(got.correlation[i].value), bits(plain.correlation[i].value))
         << "lag " << got.correlation[i].lag;
   for (const auto& d : series) {
-    EXPECT_EQ(adjusted_inefficiency_terms(GetParam(), d, 3, every_lag).terms,
-              adjusted_inefficiency_terms(vector_form::plain, d, 3, every_lag).terms);
-    EXPECT_EQ(lag_sums_to_end(GetParam(), d), lag_sums_to_end(vector_form::plain, d));
+    EXPECT_EQ(adjusted_inefficiency_terms(d, 3, every_lag).terms,
+              in_form(vector_form::plain,
+                      [&] { return adjusted_inefficiency_terms(d, 3, every_lag).terms; }));
+    EXPECT_EQ(lag_sums_to_end(d), in_form(vector_form::plain, [&] { return lag_sums_to_end(d); }));
   }
 }
 
@@ -146,34 +148,33 @@ TEST(lag_windows_threads, every_thread_count_gives_one_threads_bits) {
   const std::vector<double> other = deviations(quorv_test::ar1(32, 20000, 0.999));
   std::vector<double> rows = walk;
   rows.insert(rows.end(), other.begin(), other.end());
-  const vector_form form = best_vector_form();
   const double covariance = mean_square(walk);
   const std::vector<std::span<const double>> several = {walk, other};
-  const auto sokal = sokal_window(form, rows, 2, 5.0, every_lag, 1);
-  const double g = statistical_inefficiency(form, walk, {}, covariance, {false, 3}, 1);
-  const double cross = statistical_inefficiency(form, walk, other, covariance, {true, 3}, 1);
-  const auto terms = adjusted_inefficiency_terms(form, walk, 3, every_lag, 1).terms;
-  const auto multiple = statistical_inefficiency_multiple(form, several, 1.0, 2e4, false, true, 1);
-  const auto products = lag_products(form, walk, other, 0, 5000, 1);
+  const auto sokal = sokal_window(rows, 2, 5.0, every_lag, 1);
+  const double g = statistical_inefficiency(walk, {}, covariance, {false, 3}, 1);
+  const double cross = statistical_inefficiency(walk, other, covariance, {true, 3}, 1);
+  const auto terms = adjusted_inefficiency_terms(walk, 3, every_lag, 1).terms;
+  const auto multiple = statistical_inefficiency_multiple(several, 1.0, 2e4, false, true, 1);
+  const auto products = lag_products(walk, other, 0, 5000, 1);
   for (const int threads : {2, 5, 16}) {
-    const auto got = sokal_window(form, rows, 2, 5.0, every_lag, threads);
+    const auto got = sokal_window(rows, 2, 5.0, every_lag, threads);
     EXPECT_EQ(got.window, sokal.window);
     EXPECT_EQ(bits(got.tau), bits(sokal.tau));
-    EXPECT_EQ(bits(statistical_inefficiency(form, walk, {}, covariance, {false, 3}, threads)),
+    EXPECT_EQ(bits(statistical_inefficiency(walk, {}, covariance, {false, 3}, threads)),
               bits(g));
-    EXPECT_EQ(bits(statistical_inefficiency(form, walk, other, covariance, {true, 3}, threads)),
+    EXPECT_EQ(bits(statistical_inefficiency(walk, other, covariance, {true, 3}, threads)),
               bits(cross));
-    EXPECT_EQ(adjusted_inefficiency_terms(form, walk, 3, every_lag, threads).terms, terms);
+    EXPECT_EQ(adjusted_inefficiency_terms(walk, 3, every_lag, threads).terms, terms);
     const auto several_got =
-        statistical_inefficiency_multiple(form, several, 1.0, 2e4, false, true, threads);
+        statistical_inefficiency_multiple(several, 1.0, 2e4, false, true, threads);
     EXPECT_EQ(bits(several_got.g), bits(multiple.g));
     EXPECT_EQ(several_got.correlation.size(), multiple.correlation.size());
-    EXPECT_EQ(lag_products(form, walk, other, 0, 5000, threads), products);
+    EXPECT_EQ(lag_products(walk, other, 0, 5000, threads), products);
   }
   // The random walk's window lies beyond 100 lags: the search gives up.
   EXPECT_GT(sokal.window, 100);
-  EXPECT_EQ(sokal_window(form, rows, 2, 5.0, 100, 4).window, -1);
-  EXPECT_FALSE(adjusted_inefficiency_terms(form, walk, 3, 100, 4).complete);
+  EXPECT_EQ(sokal_window(rows, 2, 5.0, 100, 4).window, -1);
+  EXPECT_FALSE(adjusted_inefficiency_terms(walk, 3, 100, 4).complete);
 }
 
 INSTANTIATE_TEST_SUITE_P(forms, lag_windows_form, testing::ValuesIn(supported_vector_forms()),

@@ -16,86 +16,72 @@
 #include "api/batch/call_threads.h"
 #include "compat/equilibration.h"
 #include "compat/peer_correlation_times.h"
+#include "glue.h"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
 
 namespace {
 
-using input_array = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using quorv::detail::float64_values;
+using quorv::detail::without_lock;
 
-std::span<const double> values_of(const input_array& array, py::ssize_t dimensions,
-                                  const char* name) {
-  if (array.ndim() != dimensions)
-    throw py::value_error(std::string(name) + " must be " + std::to_string(dimensions) +
-                          "-dimensional, not " + std::to_string(array.ndim()) + "-dimensional");
-  return {array.data(), static_cast<std::size_t>(array.size())};
-}
+// The arrays are C-contiguous float64 ones that python/quorv/compat has
+// prepared, as the packages prepare them.
+using input_array = py::array;
 
 py::array_t<double> array_of(const std::vector<double>& values) {
   return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
 }
-
-// The sums run without the interpreter lock; the arguments keep the arrays alive.
-template <class Sums>
-auto without_lock(Sums sums) {
-  py::gil_scoped_release unlocked;
-  return sums();
-}
-
-quorv::detail::vector_form form() { return quorv::detail::best_vector_form(); }
 
 // Every call on the default threads (QUORV_NUM_THREADS, or every processor),
 // as many of them as the work pays for: the packages' signatures have no
 // place for a count, and the bits are the same on any number.
 int threads() { return quorv::detail::default_thread_count(); }
 
-std::int64_t fft_lag_budget(std::int64_t n) {
-  return quorv::detail::fft_lag_budget(form(), n, threads());
-}
+std::int64_t fft_lag_budget(std::int64_t n) { return quorv::detail::fft_lag_budget(n, threads()); }
 
 py::array_t<double> lag_sums_to_end(const input_array& deviations) {
-  const std::span<const double> d = values_of(deviations, 1, "deviations");
-  return array_of(without_lock([&] { return quorv::detail::lag_sums_to_end(form(), d, threads()); }));
+  const std::span<const double> d = float64_values(deviations, 1);
+  return array_of(without_lock([&] { return quorv::detail::lag_sums_to_end(d, threads()); }));
 }
 
 py::array_t<double> lag_products(const input_array& a, const std::optional<input_array>& b,
                                  std::int64_t first, std::int64_t last) {
-  const std::span<const double> da = values_of(a, 1, "a");
-  const std::span<const double> db = b ? values_of(*b, 1, "b") : std::span<const double>{};
+  const std::span<const double> da = float64_values(a, 1);
+  const std::span<const double> db = b ? float64_values(*b, 1) : std::span<const double>{};
   if (b && db.size() != da.size()) throw py::value_error("a and b must have the same length");
   if (!(0 <= first && first <= last && last < static_cast<std::int64_t>(da.size())))
     throw py::value_error("the lags must lie in 0 ... n - 1, first before last");
   return array_of(without_lock(
-      [&] { return quorv::detail::lag_products(form(), da, db, first, last, threads()); }));
+      [&] { return quorv::detail::lag_products(da, db, first, last, threads()); }));
 }
 
 py::tuple sokal_window(const input_array& deviations, double c, std::int64_t max_lag) {
-  const std::span<const double> d = values_of(deviations, 2, "deviations");
+  const std::span<const double> d = float64_values(deviations, 2);
   const py::ssize_t walkers = deviations.shape(0);
   if (walkers < 1 || deviations.shape(1) < 1)
     throw py::value_error("deviations must hold at least one walker of one step");
   const auto estimate =
-      without_lock([&] { return quorv::detail::sokal_window(form(), d, walkers, c, max_lag, threads()); });
+      without_lock([&] { return quorv::detail::sokal_window(d, walkers, c, max_lag, threads()); });
   return py::make_tuple(estimate.window, estimate.tau, array_of(estimate.zero_lag));
 }
 
 double statistical_inefficiency(const input_array& a, const std::optional<input_array>& b,
                                 double covariance, bool fast, double mintime) {
-  const std::span<const double> da = values_of(a, 1, "a");
-  const std::span<const double> db = b ? values_of(*b, 1, "b") : std::span<const double>{};
+  const std::span<const double> da = float64_values(a, 1);
+  const std::span<const double> db = b ? float64_values(*b, 1) : std::span<const double>{};
   if (b && db.size() != da.size()) throw py::value_error("a and b must have the same length");
   return without_lock([&] {
-    return quorv::detail::statistical_inefficiency(form(), da, db, covariance, {fast, mintime},
-                                                   threads());
+    return quorv::detail::statistical_inefficiency(da, db, covariance, {fast, mintime}, threads());
   });
 }
 
 py::tuple adjusted_inefficiency_terms(const input_array& deviations, double mintime,
                                       std::int64_t max_lag) {
-  const std::span<const double> d = values_of(deviations, 1, "deviations");
+  const std::span<const double> d = float64_values(deviations, 1);
   const auto result = without_lock([&] {
-    return quorv::detail::adjusted_inefficiency_terms(form(), d, mintime, max_lag, threads());
+    return quorv::detail::adjusted_inefficiency_terms(d, mintime, max_lag, threads());
   });
   return py::make_tuple(array_of(result.terms), result.complete);
 }
@@ -105,9 +91,9 @@ py::tuple statistical_inefficiency_multiple(const std::vector<input_array>& devi
                                             bool keep_correlation) {
   std::vector<std::span<const double>> series;
   series.reserve(deviations.size());
-  for (const input_array& d : deviations) series.push_back(values_of(d, 1, "deviations"));
+  for (const input_array& d : deviations) series.push_back(float64_values(d, 1));
   const auto result = without_lock([&] {
-    return quorv::detail::statistical_inefficiency_multiple(form(), series, variance, mean_length,
+    return quorv::detail::statistical_inefficiency_multiple(series, variance, mean_length,
                                                             fast, keep_correlation, threads());
   });
   std::vector<std::int64_t> lags;
@@ -126,7 +112,7 @@ py::tuple statistical_inefficiency_multiple(const std::vector<input_array>& devi
 py::array_t<double> equilibration_inefficiencies(const input_array& values, std::int64_t skip,
                                                  std::int64_t constant_from, bool fast,
                                                  double mintime) {
-  const std::span<const double> x = values_of(values, 1, "values");
+  const std::span<const double> x = float64_values(values, 1);
   if (skip < 1) throw py::value_error("skip must be at least 1");
   return array_of(without_lock([&] {
     return quorv::detail::equilibration_inefficiencies(x, skip, constant_from, {fast, mintime});

@@ -7,7 +7,6 @@
 #include "api/batch/call_threads.h"
 #include "core/data_errors.h"
 #include "core/gamma_method.h"
-#include "core/simd/vector_form.h"
 #include "quorv/quorv.hpp"
 
 namespace quorv {
@@ -21,7 +20,7 @@ gamma_result gamma_method(std::span<const double> values, gamma_options options,
 gamma_result gamma_method(replica_spans replicas, gamma_options options, int threads) {
   const replica_spans observables[] = {replicas};
   const int count = detail::thread_count(threads);
-  return detail::gamma_analysis(detail::best_vector_form(), observables, {}, options, count);
+  return detail::gamma_analysis(observables, {}, options, count);
 }
 
 gamma_result derived_gamma_method(const derived_function& f,
@@ -29,8 +28,7 @@ gamma_result derived_gamma_method(const derived_function& f,
                                   gamma_options options,
                                   std::optional<std::span<const double>> gradient, int threads) {
   const int count = detail::thread_count(threads);
-  return detail::gamma_analysis(detail::best_vector_form(), observables, {&f, gradient}, options,
-                                count);
+  return detail::gamma_analysis(observables, {&f, gradient}, options, count);
 }
 
 gamma_result derived_gamma_method(const derived_function& f,

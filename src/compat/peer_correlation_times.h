@@ -8,7 +8,6 @@
 #include <span>
 #include <vector>
 
-#include "core/simd/vector_form.h"
 
 namespace quorv::detail {
 
@@ -16,17 +15,17 @@ namespace quorv::detail {
 // the whole series that a peer package takes (numpy's, of 2n to 4n
 // points, on one thread), on up to `threads` threads: beyond them the
 // package's FFT is the cheaper way to its answer.
-std::int64_t fft_lag_budget(vector_form form, std::int64_t n, int threads);
+std::int64_t fft_lag_budget(std::int64_t n, int threads);
 
 // Σ d(j)·d(j + lag) for every lag 0 … n − 1, each accumulated in increasing
 // j: the unnormalised autocorrelation of the whole series, O(n²).
-std::vector<double> lag_sums_to_end(vector_form form, std::span<const double> d, int threads = 1);
+std::vector<double> lag_sums_to_end(std::span<const double> d, int threads = 1);
 
 // Σ_j a(j)·b(j + t) for t = first … last (0 ≤ first ≤ last < n, a and b of
 // n values each; b empty: b = a), each accumulated in increasing j, on up
 // to `threads` threads: the raw (cross) correlation of pymbar's normalised
 // fluctuation correlation functions.
-std::vector<double> lag_products(vector_form form, std::span<const double> a,
+std::vector<double> lag_products(std::span<const double> a,
                                  std::span<const double> b, std::int64_t first,
                                  std::int64_t last, int threads = 1);
 
@@ -50,7 +49,7 @@ struct sokal_estimate {
 // asks for, c·tau(t), lies beyond max_lag, the window is −1 (the caller
 // then forms the rest otherwise). The lags are summed on up to `threads` threads, the
 // same bits on any number.
-sokal_estimate sokal_window(vector_form form, std::span<const double> deviations,
+sokal_estimate sokal_window(std::span<const double> deviations,
                             std::int64_t walkers, double c, std::int64_t max_lag, int threads = 1);
 
 // The rule that ends the sum of a statistical inefficiency: t runs over the
@@ -67,7 +66,7 @@ struct inefficiency_rule {
 // over the deviations a, b (b empty: the autocorrelation of a, whose
 // numerator is 2·Σ_j a(j)·a(j + t)). A g that turns not-a-number ends the
 // sum: it stays so. On up to `threads` threads, the same bits on any number.
-double statistical_inefficiency(vector_form form, std::span<const double> a,
+double statistical_inefficiency(std::span<const double> a,
                                 std::span<const double> b, double covariance,
                                 inefficiency_rule rule, int threads = 1);
 
@@ -83,7 +82,7 @@ struct adjusted_terms {
   std::vector<double> terms;
   bool complete;
 };
-adjusted_terms adjusted_inefficiency_terms(vector_form form, std::span<const double> d,
+adjusted_terms adjusted_inefficiency_terms(std::span<const double> d,
                                            double mintime, std::int64_t max_lag,
                                            int threads = 1);
 
@@ -105,7 +104,7 @@ struct inefficiency_with_correlation {
 // the first C(t) ≤ 0 with t > 10. With keep_correlation the C(t) are
 // returned, and a not-a-number g no longer ends the sum early.
 inefficiency_with_correlation statistical_inefficiency_multiple(
-    vector_form form, std::span<const std::span<const double>> deviations, double variance,
+    std::span<const std::span<const double>> deviations, double variance,
     double mean_length, bool fast, bool keep_correlation, int threads = 1);
 
 }  // namespace quorv::detail

@@ -6,7 +6,6 @@
 #include <span>
 #include <vector>
 
-#include "core/simd/vector_form.h"
 
 namespace quorv::detail {
 
@@ -29,7 +28,7 @@ std::vector<double> deviations(std::span<const double> x, double mean);
 // c(0) = 1 and c(i) = (Σ d(j)·d(j + i) / ((n − i)·var) + 1/n) / (1 − 1/n)².
 // Every lag is summed in full: O(n · max_lag), on up to `threads` threads
 // (the same bits on any number).
-std::vector<double> autocorrelation_function(vector_form form, std::span<const double> d, double var,
+std::vector<double> autocorrelation_function(std::span<const double> d, double var,
                                              std::int64_t max_lag, int threads = 1);
 
 // The correlation time and the lags it was summed from.
@@ -44,7 +43,6 @@ struct correlation_run {
 // not a number), so the cost is O(n · (length + block)), not O(n²). After
 // the first block the rounds are as wide as `threads` threads pay for
 // (lags_per_round); the result is the same bits on any number.
-correlation_run correlation_time(vector_form form, std::span<const double> d, double var,
-                                 int threads = 1);
+correlation_run correlation_time(std::span<const double> d, double var, int threads = 1);
 
 }  // namespace quorv::detail

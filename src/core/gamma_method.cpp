@@ -183,14 +183,13 @@ projected_deviations project(std::span<const replica_spans> observables,
 // same as with full blocks.
 class gamma_function {
  public:
-  gamma_function(vector_form form, const projected_deviations& deviations,
-                 const replica_layout& layout, int threads)
-      : form_(form),
-        d_(deviations.d.get()),
+  gamma_function(const projected_deviations& deviations, const replica_layout& layout,
+                 int threads)
+      : d_(deviations.d.get()),
         layout_(layout),
         threads_(threads),
-        block_(std::max<std::int64_t>(1, lag_block(form) / 2)),
-        round_(lags_per_round(form, layout.total, threads, block_)) {
+        block_(std::max<std::int64_t>(1, lag_block() / 2)),
+        round_(lags_per_round(layout.total, threads, block_)) {
     gamma_.push_back(deviations.gamma0);
   }
 
@@ -217,7 +216,7 @@ class gamma_function {
     sums_.resize(lags);
     const double* replica = d_;
     for (const std::int64_t n : layout_.lengths) {
-      lag_sums(form_, replica, n, first, last, sums_.data(), first == 1 ? 1 : threads_);
+      lag_sums(replica, n, first, last, sums_.data(), first == 1 ? 1 : threads_);
       for (std::size_t k = 0; k < lags; ++k) totals_[k] += sums_[k];
       replica += n;
     }
@@ -227,7 +226,6 @@ class gamma_function {
     }
   }
 
-  vector_form form_;
   const double* d_;  // the deviations of every replica, one after another
   const replica_layout& layout_;
   int threads_;
@@ -404,7 +402,7 @@ void require_valid_batch(std::int64_t replicas, std::int64_t length,
   require_valid_options(options, length / 2);
 }
 
-gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> observables,
+gamma_result gamma_analysis(std::span<const replica_spans> observables,
                             const derived_quantity& quantity, const gamma_options& options,
                             int threads) {
   const replica_layout layout = layout_of(observables);
@@ -423,7 +421,7 @@ gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> obs
   if (layout.replicas() >= 2) add_replica_values(values, quantity, means, layout);
 
   const projected_deviations deviations = project(observables, gradient, overall, layout);
-  gamma_function gamma(form, deviations, layout, threads);
+  gamma_function gamma(deviations, layout, threads);
   const double gamma0 = gamma.at(0);
   if (!std::isfinite(gamma0)) return undefined_figures(values, layout);
   if (gamma0 == 0) return constant_figures(values, layout);

@@ -66,7 +66,7 @@ import logging
 import numpy as np
 
 from quorv._core import _compat
-from quorv.compat._arrays import real_array
+from quorv.compat._arrays import float64, real_array
 
 __all__ = ["function_1d", "integrated_time", "auto_window", "AutocorrError"]
 
@@ -96,7 +96,7 @@ def function_1d(x):
         raise ValueError("x must hold at least one value")
     if x.size - 1 > _compat.fft_lag_budget(x.size):
         return _fft_function_1d(x)
-    acf = _compat.lag_sums_to_end(x - np.mean(x))
+    acf = _compat.lag_sums_to_end(float64(x - np.mean(x)))
     acf /= acf[0]
     return acf
 
@@ -169,7 +169,7 @@ def _window(chain, c):
         window = auto_window(taus, c)
         return taus[window], window
     window, tau, zero_lags = _compat.sokal_window(
-        _walker_deviations(chain), float(c), _compat.fft_lag_budget(n_t)
+        float64(_walker_deviations(chain)), float(c), _compat.fft_lag_budget(n_t)
     )
     if window < 0:  # a window beyond what the exact sums pay for: emcee's own FFT
         return _fft_window(chain, c)

@@ -153,7 +153,7 @@ import warnings
 import numpy as np
 
 from quorv._core import _compat
-from quorv.compat._arrays import real_array
+from quorv.compat._arrays import float64, real_array
 
 __all__ = [
     "statistical_inefficiency",
@@ -236,7 +236,7 @@ def _fft_inefficiency(A_n, mintime):
     x = np.asarray(A_n, dtype=np.float64)
     if x.size == 0:
         raise ValueError("A_n must hold at least one value")
-    d = x - x.mean()
+    d = float64(x - x.mean())
     terms, complete = _compat.adjusted_inefficiency_terms(d, float(mintime), _compat.fft_lag_budget(d.size))
     if not complete:
         terms = _fft_terms(d, mintime)
@@ -280,7 +280,9 @@ def statistical_inefficiency(A_n, B_n=None, fast=False, mintime=3, fft=False):
             "Sample covariance sigma_AB^2 = 0 -- cannot compute statistical inefficiency"
         )
     return _pymbar_float(
-        _compat.statistical_inefficiency(dA_n, dB_n, float(sigma2_AB), bool(fast), float(mintime))
+        _compat.statistical_inefficiency(
+            float64(dA_n), None if dB_n is None else float64(dB_n), float(sigma2_AB), bool(fast), float(mintime)
+        )
     )
 
 
@@ -334,7 +336,7 @@ def statistical_inefficiency_multiple(A_kn, fast=False, return_correlation_funct
     sigma2 /= float(N)
 
     g, lags, values = _compat.statistical_inefficiency_multiple(
-        [np.asarray(dA_n, dtype=np.float64) for dA_n in dA_kn],
+        [float64(dA_n) for dA_n in dA_kn],
         float(sigma2),
         float(Navg),
         bool(fast),
@@ -390,11 +392,10 @@ def normalized_fluctuation_correlation_function(A_n, B_n=None, N_max=None, norm=
     # Lag 0 by numpy's sum, as pymbar's, so that C(0) is pymbar's to the bit.
     numerators[0] = np.sum(dA_n * dB_n + dB_n * dA_n)
     if N_max >= 1 and np.array_equal(dA_n, dB_n):
-        numerators[1:] = 2.0 * _compat.lag_products(dA_n, None, 1, int(N_max))
+        numerators[1:] = 2.0 * _compat.lag_products(float64(dA_n), None, 1, int(N_max))
     elif N_max >= 1:
-        numerators[1:] = _compat.lag_products(dA_n, dB_n, 1, int(N_max)) + _compat.lag_products(
-            dB_n, dA_n, 1, int(N_max)
-        )
+        a, b = float64(dA_n), float64(dB_n)
+        numerators[1:] = _compat.lag_products(a, b, 1, int(N_max)) + _compat.lag_products(b, a, 1, int(N_max))
     C_n = numerators / (2.0 * (N - np.arange(N_max + 1)).astype(np.float64) * sigma2_AB)
     if norm:
         return C_n
@@ -420,7 +421,9 @@ def _correlation_rounds(dA_kn, dB_kn, zero_lags, N_k, N_max, truncate):
                 low = 1
             if low <= top:
                 partner = None if dB_kn is None else dB_kn[k]
-                sums[k, low - first : top - first + 1] = _compat.lag_products(dA_kn[k], partner, low, top)
+                sums[k, low - first : top - first + 1] = _compat.lag_products(
+                    float64(dA_kn[k]), None if partner is None else float64(partner), low, top
+                )
         yield first, sums
         first = last + 1
         width *= 2
