@@ -201,10 +201,15 @@ def gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1, thread
     read-only arrays over the leading axes, each value bit for bit that of
     gamma_method on that series alone; the autocorrelation is left out. A
     float64 array is read in place through its strides.
-    threads: the threads the series are spread over; None for
-    QUORV_NUM_THREADS when it is set, otherwise every processor the process may
-    use. The results are the same bits whatever the number. The options and the
-    shape are checked once, before the first series: what one call would raise.
+    threads: the threads the series are spread over, one series to a thread;
+    None for QUORV_NUM_THREADS when it is set, otherwise every processor the
+    process may use. The results are the same bits whatever the number. The
+    options and the shape are checked once, before the first series: what one
+    call would raise.
+
+    One chain or a list of replicas: threads share its lags instead, by blocks
+    of lags after the first block, as many of them as the work pays for (each
+    given some 4e6 products), the same bits on any number.
     """
     # A list stays a list of replicas, as it always was, whatever it holds.
     if isinstance(values, np.ndarray) and values.ndim >= 3:
@@ -257,9 +262,12 @@ def summarize_series(values, threads=None):
     along the last axis at each index of the leading ones. Returns a
     series_summaries, whose fields are read-only arrays over the leading axes,
     each value bit for bit that of summarize_series on that series alone.
-    threads: the threads the series are spread over; None for
-    QUORV_NUM_THREADS when it is set, otherwise every processor the process may
-    use. A one-dimensional series is read as it always was.
+    threads: the threads the series are spread over, one series to a thread;
+    None for QUORV_NUM_THREADS when it is set, otherwise every processor the
+    process may use. For one series the threads share its lags instead, by
+    blocks of lags, as many of them as the work pays for (each given some 4e6
+    products): a long positive run, such as a random walk's, then takes a
+    fraction of the time. The same bits on any number.
     """
     if np.ndim(values) <= 1:
         count = _arguments.thread_count(threads)

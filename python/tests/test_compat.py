@@ -127,6 +127,22 @@ def test_function_1d_is_emcees_function(autocorr, name):
     np.testing.assert_allclose(ours, theirs, rtol=0, atol=1e-10)
 
 
+def test_get_autocorr_time_is_the_samplers(autocorr):
+    emcee = pytest.importorskip("emcee")
+    rng = np.random.default_rng(80)
+    sampler = emcee.EnsembleSampler(6, 2, lambda p: -0.5 * float(p @ p))
+    sampler.run_mcmc(rng.standard_normal((6, 2)), 3000, progress=False)
+    for discard, thin in [(0, 1), (200, 1), (100, 7), (0, 3)]:
+        theirs = outcome(sampler.get_autocorr_time, discard=discard, thin=thin, quiet=True)
+        for chain in [sampler.get_chain(), sampler, sampler.backend]:
+            ours = outcome(q_emcee.get_autocorr_time, chain, discard=discard, thin=thin, quiet=True)
+            assert ours[1:] == theirs[1:]
+            assert_close(ours[0], theirs[0], rtol=1e-8)
+    with pytest.raises(autocorr.AutocorrError) as raised:  # emcee's class catches ours
+        q_emcee.get_autocorr_time(sampler.get_chain()[:200], tol=1000)
+    assert type(raised.value) is q_emcee.AutocorrError and raised.value.tau.shape == (2,)
+
+
 def test_auto_window_is_emcees(autocorr):
     rng = np.random.default_rng(19)
     for taus in [rng.uniform(-2, 40, 50), np.full(10, 100.0), np.full(10, np.nan), np.array([1.0])]:
