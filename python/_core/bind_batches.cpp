@@ -9,6 +9,7 @@
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <cstdint>
 #include <quorv/quorv.hpp>
@@ -56,7 +57,17 @@ quorv::ess_method ess_method_of(const std::string& name) {
   if (name == "bulk") return quorv::ess_method::bulk;
   if (name == "tail") return quorv::ess_method::tail;
   if (name == "mean") return quorv::ess_method::mean;
-  throw py::value_error("method must be 'bulk', 'tail' or 'mean', not '" + name + "'");
+  if (name == "median") return quorv::ess_method::median;
+  if (name == "sd") return quorv::ess_method::sd;
+  if (name == "basic") return quorv::ess_method::basic;
+  throw py::value_error("unknown ess method '" + name + "'");
+}
+
+quorv::mcse_method mcse_method_of(const std::string& name) {
+  if (name == "mean") return quorv::mcse_method::mean;
+  if (name == "median") return quorv::mcse_method::median;
+  if (name == "sd") return quorv::mcse_method::sd;
+  throw py::value_error("unknown mcse method '" + name + "'");
 }
 
 // The analysis without the interpreter lock; the caller holds the input.
@@ -99,6 +110,28 @@ py::dict chains_summaries_of(const std::vector<quorv::chains_summary>& results) 
   return fields;
 }
 
+py::dict posterior_summaries_of(const std::vector<quorv::posterior_summary>& results) {
+  using s = quorv::posterior_summary;
+  py::dict fields;
+  fields["mean"] = column(results, &s::mean);
+  fields["median"] = column(results, &s::median);
+  fields["sd"] = column(results, &s::sd);
+  fields["mad"] = column(results, &s::mad);
+  fields["q5"] = column(results, &s::q5);
+  fields["q95"] = column(results, &s::q95);
+  fields["rhat"] = column(results, &s::rhat);
+  fields["ess_bulk"] = column(results, &s::ess_bulk);
+  fields["ess_tail"] = column(results, &s::ess_tail);
+  fields["mcse_mean"] = column(results, &s::mcse_mean);
+  fields["mcse_median"] = column(results, &s::mcse_median);
+  fields["mcse_sd"] = column(results, &s::mcse_sd);
+  fields["mcse_q5"] = column(results, &s::mcse_q5);
+  fields["mcse_q95"] = column(results, &s::mcse_q95);
+  fields["hdi_low"] = column(results, &s::hdi_low);
+  fields["hdi_high"] = column(results, &s::hdi_high);
+  return fields;
+}
+
 // A vector of flags as a read-only numpy array of booleans.
 py::array_t<bool> read_only_flags(const std::vector<bool>& flags) {
   py::array_t<bool> array(static_cast<py::ssize_t>(flags.size()));
@@ -132,16 +165,29 @@ void bind_chains(py::module_& m) {
     const quorv::rhat_method how = rhat_method_of(method);
     return read_only_array(unlocked([&] { return quorv::rhat(view, how, threads); }));
   }, "x"_a, "method"_a, "threads"_a);
-  m.def("_ess", [](const py::array& x, const std::string& method, bool relative, int threads) {
+  m.def("_rhat_nested", [](const py::array& x, const std::vector<std::int64_t>& superchain_of, int threads) {
     const quorv::chains_view view = chains_of(x);
-    const quorv::ess_method how = ess_method_of(method);
+    return read_only_array(unlocked([&] { return quorv::rhat_nested(view, superchain_of, threads); }));
+  }, "x"_a, "superchain_of"_a, "threads"_a);
+  m.def("_ess", [](const py::array& x, const std::string& method, double prob, bool relative, int threads) {
+    const quorv::chains_view view = chains_of(x);
     const quorv::ess_scale scale = relative ? quorv::ess_scale::relative : quorv::ess_scale::absolute;
+    if (method == "quantile")
+      return read_only_array(unlocked([&] { return quorv::ess_quantile(view, prob, scale, threads); }));
+    const quorv::ess_method how = ess_method_of(method);
     return read_only_array(unlocked([&] { return quorv::ess(view, how, scale, threads); }));
-  }, "x"_a, "method"_a, "relative"_a, "threads"_a);
-  m.def("_mcse", [](const py::array& x, int threads) {
+  }, "x"_a, "method"_a, "prob"_a, "relative"_a, "threads"_a);
+  m.def("_mcse", [](const py::array& x, const std::string& method, double prob, int threads) {
     const quorv::chains_view view = chains_of(x);
-    return read_only_array(unlocked([&] { return quorv::mcse(view, threads); }));
-  }, "x"_a, "threads"_a);
+    if (method == "quantile")
+      return read_only_array(unlocked([&] { return quorv::mcse_quantile(view, prob, threads); }));
+    const quorv::mcse_method how = mcse_method_of(method);
+    return read_only_array(unlocked([&] { return quorv::mcse(view, how, threads); }));
+  }, "x"_a, "method"_a, "prob"_a, "threads"_a);
+  m.def("_summary", [](const py::array& x, double hdi_prob, int threads) {
+    const quorv::chains_view view = chains_of(x);
+    return posterior_summaries_of(unlocked([&] { return quorv::summary(view, hdi_prob, threads); }));
+  }, "x"_a, "hdi_prob"_a, "threads"_a);
   m.def("_summarize_chains", [](const py::array& x, int threads) {
     const quorv::chains_view view = chains_of(x);
     return chains_summaries_of(unlocked([&] { return quorv::summarize_chains(view, threads); }));
