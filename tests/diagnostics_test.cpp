@@ -364,11 +364,10 @@ std::vector<draws_case> cases() {
   return all_cases;
 }
 
-class chains_oracle : public testing::TestWithParam<quorv::detail::vector_form> {};
+class chains_oracle : public quorv::detail::each_vector_form {};
 
 TEST_P(chains_oracle, every_diagnostic_has_the_bits_of_the_plain_oracle) {
   namespace d = quorv::detail;
-  const d::vector_form form = GetParam();
   d::diagnostics_scratch scratch;
   for (const draws_case& c : cases()) {
     SCOPED_TRACE(c.name);
@@ -377,8 +376,8 @@ TEST_P(chains_oracle, every_diagnostic_has_the_bits_of_the_plain_oracle) {
       const auto scores = scores_of(c, tabulate);
       d::prepared_draws p(view_of(c), scratch);
       EXPECT_EQ(d::bits(d::rhat_rank(p, scores)), d::bits(oracle_rhat(x, false)));
-      EXPECT_EQ(d::bits(d::ess_bulk(form, p, scores)), d::bits(oracle_ess(x, oracle_kind::bulk)));
-      const d::summary_figures all = d::summary_of(form, p, scores, 0.9);
+      EXPECT_EQ(d::bits(d::ess_bulk(p, scores)), d::bits(oracle_ess(x, oracle_kind::bulk)));
+      const d::summary_figures all = d::summary_of(p, scores, 0.9);
       EXPECT_EQ(d::bits(all.rhat), d::bits(oracle_rhat(x, false)));
       EXPECT_EQ(d::bits(all.ess_bulk), d::bits(oracle_ess(x, oracle_kind::bulk)));
       EXPECT_EQ(d::bits(all.ess_tail), d::bits(oracle_ess(x, oracle_kind::tail)));
@@ -392,12 +391,12 @@ TEST_P(chains_oracle, every_diagnostic_has_the_bits_of_the_plain_oracle) {
     }
     d::prepared_draws p(view_of(c), scratch);
     EXPECT_EQ(d::bits(d::rhat_basic(p)), d::bits(oracle_rhat(x, true)));
-    EXPECT_EQ(d::bits(d::ess_tail(form, p)), d::bits(oracle_ess(x, oracle_kind::tail)));
-    EXPECT_EQ(d::bits(d::ess_mean(form, p)), d::bits(oracle_ess(x, oracle_kind::mean)));
-    EXPECT_EQ(d::bits(d::ess_sd(form, p)), d::bits(oracle_ess(x, oracle_kind::sd)));
-    EXPECT_EQ(d::bits(d::ess_quantile(form, p, 0.3)), d::bits(oracle_ess(x, oracle_kind::quantile_0_3)));
-    EXPECT_EQ(d::bits(d::mcse_mean(form, p)), d::bits(oracle_mcse(x)));
-    EXPECT_EQ(d::bits(d::mcse_sd(form, p)), d::bits(oracle_mcse_sd(x)));
+    EXPECT_EQ(d::bits(d::ess_tail(p)), d::bits(oracle_ess(x, oracle_kind::tail)));
+    EXPECT_EQ(d::bits(d::ess_mean(p)), d::bits(oracle_ess(x, oracle_kind::mean)));
+    EXPECT_EQ(d::bits(d::ess_sd(p)), d::bits(oracle_ess(x, oracle_kind::sd)));
+    EXPECT_EQ(d::bits(d::ess_quantile(p, 0.3)), d::bits(oracle_ess(x, oracle_kind::quantile_0_3)));
+    EXPECT_EQ(d::bits(d::mcse_mean(p)), d::bits(oracle_mcse(x)));
+    EXPECT_EQ(d::bits(d::mcse_sd(p)), d::bits(oracle_mcse_sd(x)));
   }
 }
 
@@ -418,13 +417,12 @@ double ess(const std::vector<double>& draws, int chains, oracle_kind kind) {
   d::diagnostics_scratch s;
   const draws_case c{"", chains, draws};
   d::prepared_draws p(view_of(c), s);
-  const d::vector_form form = d::best_vector_form();
   switch (kind) {
-    case oracle_kind::bulk: return d::ess_bulk(form, p, scores_of(c, false));
-    case oracle_kind::tail: return d::ess_tail(form, p);
-    case oracle_kind::mean: return d::ess_mean(form, p);
-    case oracle_kind::sd: return d::ess_sd(form, p);
-    case oracle_kind::quantile_0_3: return d::ess_quantile(form, p, 0.3);
+    case oracle_kind::bulk: return d::ess_bulk(p, scores_of(c, false));
+    case oracle_kind::tail: return d::ess_tail(p);
+    case oracle_kind::mean: return d::ess_mean(p);
+    case oracle_kind::sd: return d::ess_sd(p);
+    case oracle_kind::quantile_0_3: return d::ess_quantile(p, 0.3);
   }
   return nan;
 }

@@ -99,15 +99,14 @@ std::vector<double> rhat_nested(const chains_view& draws, std::span<const std::i
 std::vector<double> ess(const chains_view& draws, ess_method method, ess_scale scale, int threads) {
   detail::check_view(draws, "ess");
   const normal_scores scores = scores_for(draws, method == ess_method::bulk);
-  const detail::vector_form form = detail::best_vector_form();
   const auto figure = [&](prepared_draws& p) {
     switch (method) {
-      case ess_method::bulk: return detail::ess_bulk(form, p, scores);
-      case ess_method::tail: return detail::ess_tail(form, p);
+      case ess_method::bulk: return detail::ess_bulk(p, scores);
+      case ess_method::tail: return detail::ess_tail(p);
       case ess_method::mean:
-      case ess_method::basic: return detail::ess_mean(form, p);
-      case ess_method::median: return detail::ess_quantile(form, p, 0.5);
-      case ess_method::sd: return detail::ess_sd(form, p);
+      case ess_method::basic: return detail::ess_mean(p);
+      case ess_method::median: return detail::ess_quantile(p, 0.5);
+      case ess_method::sd: return detail::ess_sd(p);
     }
     throw std::invalid_argument("ess: unknown method");
   };
@@ -119,20 +118,18 @@ std::vector<double> ess_quantile(const chains_view& draws, double prob, ess_scal
                                  int threads) {
   detail::check_view(draws, "ess_quantile");
   check_probability(prob, "ess_quantile");
-  const detail::vector_form form = detail::best_vector_form();
   return over_prepared<double>(draws, threads, [&](prepared_draws& p) {
-    return scaled(detail::ess_quantile(form, p, prob), scale, draws);
+    return scaled(detail::ess_quantile(p, prob), scale, draws);
   });
 }
 
 std::vector<double> mcse(const chains_view& draws, mcse_method method, int threads) {
   detail::check_view(draws, "mcse");
-  const detail::vector_form form = detail::best_vector_form();
   return over_prepared<double>(draws, threads, [&](prepared_draws& p) {
     switch (method) {
-      case mcse_method::mean: return detail::mcse_mean(form, p);
-      case mcse_method::median: return detail::mcse_quantile(form, p, 0.5);
-      case mcse_method::sd: return detail::mcse_sd(form, p);
+      case mcse_method::mean: return detail::mcse_mean(p);
+      case mcse_method::median: return detail::mcse_quantile(p, 0.5);
+      case mcse_method::sd: return detail::mcse_sd(p);
     }
     throw std::invalid_argument("mcse: unknown method");
   });
@@ -141,19 +138,17 @@ std::vector<double> mcse(const chains_view& draws, mcse_method method, int threa
 std::vector<double> mcse_quantile(const chains_view& draws, double prob, int threads) {
   detail::check_view(draws, "mcse_quantile");
   check_probability(prob, "mcse_quantile");
-  const detail::vector_form form = detail::best_vector_form();
   return over_prepared<double>(
-      draws, threads, [&](prepared_draws& p) { return detail::mcse_quantile(form, p, prob); });
+      draws, threads, [&](prepared_draws& p) { return detail::mcse_quantile(p, prob); });
 }
 
 std::vector<chains_summary> summarize_chains(const chains_view& draws, int threads) {
   detail::check_view(draws, "summarize_chains");
   const normal_scores scores = scores_for(draws, true);
-  const detail::vector_form form = detail::best_vector_form();
   return over_prepared<chains_summary>(draws, threads, [&](prepared_draws& p) {
     const double rhat = detail::rhat_rank(p, scores);
-    const double bulk = detail::ess_bulk(form, p, scores);
-    return chains_summary{rhat, bulk, detail::ess_tail(form, p)};
+    const double bulk = detail::ess_bulk(p, scores);
+    return chains_summary{rhat, bulk, detail::ess_tail(p)};
   });
 }
 
@@ -162,9 +157,8 @@ std::vector<posterior_summary> summary(const chains_view& draws, double hdi_prob
   if (!(hdi_prob > 0 && hdi_prob < 1))
     throw std::invalid_argument("summary: hdi_prob must lie in (0, 1)");
   const normal_scores scores = scores_for(draws, true);
-  const detail::vector_form form = detail::best_vector_form();
   return over_prepared<posterior_summary>(draws, threads, [&](prepared_draws& p) {
-    const detail::summary_figures f = detail::summary_of(form, p, scores, hdi_prob);
+    const detail::summary_figures f = detail::summary_of(p, scores, hdi_prob);
     return posterior_summary{f.mean,     f.median,      f.sd,       f.mad,     f.q5,       f.q95,
                              f.rhat,     f.ess_bulk,    f.ess_tail, f.mcse_mean, f.mcse_median,
                              f.mcse_sd,  f.mcse_q5,     f.mcse_q95, f.hdi_low, f.hdi_high};

@@ -235,9 +235,9 @@ double split_rhat(const double* x, std::int64_t chains, std::int64_t draws,
 // lags summed a block at a time as the sequence asks for them.
 class mean_autocovariance {
  public:
-  mean_autocovariance(vector_form form, const double* d, std::int64_t chains, std::int64_t draws,
+  mean_autocovariance(const double* d, std::int64_t chains, std::int64_t draws,
                       diagnostics_scratch& s)
-      : form_(form), d_(d), chains_(chains), draws_(draws), block_(lag_block(form)),
+      : d_(d), chains_(chains), draws_(draws), block_(lag_block()),
         width_(std::max<std::int64_t>(1, block_ / 2)), sums_(s.chain_sums), means_(s.mean_acov) {
     sums_.resize(index(chains * block_));
     means_.resize(index(draws));
@@ -260,7 +260,7 @@ class mean_autocovariance {
     const std::int64_t last = std::min(draws_ - 1, first + width_ - 1);
     const std::int64_t width = last - first + 1;
     for (std::int64_t m = 0; m < chains_; ++m)
-      lag_sums(form_, d_ + m * draws_, draws_, first, last, sums_.data() + m * width);
+      lag_sums(d_ + m * draws_, draws_, first, last, sums_.data() + m * width);
     for (std::int64_t lag = first; lag <= last; ++lag) {
       double sum = 0;
       for (std::int64_t m = 0; m < chains_; ++m) sum += sums_[index(m * width + lag - first)] / draws_;
@@ -270,7 +270,6 @@ class mean_autocovariance {
     width_ = block_;
   }
 
-  vector_form form_;
   const double* d_;
   std::int64_t chains_;
   std::int64_t draws_;
@@ -284,7 +283,7 @@ class mean_autocovariance {
 // posterior's .ess of M chains of N: S/τ, τ from Geyer's initial positive
 // and then initial monotone sequence of the autocorrelations, floored at
 // 1/log10(S); NaN for N < 3 and when should_return_NA holds for x.
-double split_ess(vector_form form, const double* x, std::int64_t chains, std::int64_t draws,
+double split_ess(const double* x, std::int64_t chains, std::int64_t draws,
                  diagnostics_scratch& s) {
   if (draws < 3 || degenerate_values(x, chains * draws)) return not_a_number;
   centre_values(x, chains * draws, s.centred);
@@ -305,7 +304,7 @@ double split_ess(vector_form form, const double* x, std::int64_t chains, std::in
     }
     acov0 += squares / n;
   }
-  mean_autocovariance acov(form, s.deviations.data(), chains, draws, s);
+  mean_autocovariance acov(s.deviations.data(), chains, draws, s);
   acov.set_lag_zero(acov0 / chains);
   const double mean_var = acov.at(0) * n / (n - 1);
   double var_plus = mean_var * (n - 1) / n;
@@ -349,9 +348,9 @@ double smaller(double a, double b) { return std::isnan(a) || std::isnan(b) ? not
 double larger(double a, double b) { return std::isnan(a) || std::isnan(b) ? not_a_number : std::max(a, b); }
 
 // The ESS or R-hat of the split chains now in the scratch.
-double ess_of_split(vector_form form, prepared_draws& p) {
+double ess_of_split(prepared_draws& p) {
   const split_shape split = split_of(p.chains(), p.draws());
-  return split_ess(form, p.scratch().split.data(), split.chains, split.draws, p.scratch());
+  return split_ess(p.scratch().split.data(), split.chains, split.draws, p.scratch());
 }
 
 double rhat_of_split(prepared_draws& p) {
@@ -502,12 +501,12 @@ double rhat_nested(prepared_draws& p, std::span<const std::int64_t> superchain_o
   return std::sqrt(1 + var_between / var_within);
 }
 
-double ess_bulk(vector_form form, prepared_draws& p, const normal_scores& scores) {
+double ess_bulk(prepared_draws& p, const normal_scores& scores) {
   rank_normalise(p, p.sorted(), scores);
-  return ess_of_split(form, p);
+  return ess_of_split(p);
 }
 
-double ess_quantile(vector_form form, prepared_draws& p, double prob) {
+double ess_quantile(prepared_draws& p, double prob) {
   if (p.degenerate()) return not_a_number;
   const double count = static_cast<double>(p.count());
   const double q = quantile_of_draws(p, prob == 1 ? (count - 0.5) / count : prob);
@@ -515,29 +514,29 @@ double ess_quantile(vector_form form, prepared_draws& p, double prob) {
   indicators.resize(p.values().size());
   for (std::size_t i = 0; i < indicators.size(); ++i) indicators[i] = p.values()[i] <= q ? 1.0 : 0.0;
   p.split_into(indicators);
-  return ess_of_split(form, p);
+  return ess_of_split(p);
 }
 
-double ess_tail(vector_form form, prepared_draws& p) {
-  return smaller(ess_quantile(form, p, 0.05), ess_quantile(form, p, 0.95));
+double ess_tail(prepared_draws& p) {
+  return smaller(ess_quantile(p, 0.05), ess_quantile(p, 0.95));
 }
 
-double ess_mean(vector_form form, prepared_draws& p) {
+double ess_mean(prepared_draws& p) {
   p.split_into(p.values());
-  return ess_of_split(form, p);
+  return ess_of_split(p);
 }
 
-double ess_sd(vector_form form, prepared_draws& p) {
+double ess_sd(prepared_draws& p) {
   const centre c = centre_of(p.values().data(), p.count());
   std::vector<double>& distances = p.scratch().transformed;
   distances.resize(p.values().size());
   for (std::size_t i = 0; i < distances.size(); ++i) distances[i] = std::fabs(deviation(p.values()[i], c));
   p.split_into(distances);
-  return ess_of_split(form, p);
+  return ess_of_split(p);
 }
 
-double mcse_mean(vector_form form, prepared_draws& p) {
-  return sd_of_draws(p) / std::sqrt(ess_mean(form, p));
+double mcse_mean(prepared_draws& p) {
+  return sd_of_draws(p) / std::sqrt(ess_mean(p));
 }
 
 double mcse_quantile_of(prepared_draws& p, double prob, double ess) {
@@ -552,11 +551,11 @@ double mcse_quantile_of(prepared_draws& p, double prob, double ess) {
   return (sorted[static_cast<std::size_t>(last) - 1].value - sorted[static_cast<std::size_t>(first) - 1].value) / 2;
 }
 
-double mcse_quantile(vector_form form, prepared_draws& p, double prob) {
-  return mcse_quantile_of(p, prob, ess_quantile(form, p, prob));
+double mcse_quantile(prepared_draws& p, double prob) {
+  return mcse_quantile_of(p, prob, ess_quantile(p, prob));
 }
 
-double mcse_sd(vector_form form, prepared_draws& p) {
+double mcse_sd(prepared_draws& p) {
   const centre c = centre_of(p.values().data(), p.count());
   std::vector<double>& squares = p.scratch().transformed;
   squares.resize(p.values().size());
@@ -567,12 +566,12 @@ double mcse_sd(vector_form form, prepared_draws& p) {
   for (std::size_t i = 0; i < squares.size(); ++i) fourths[i] = squares[i] * squares[i];
   const double fourth = mean_of(fourths.data(), p.count());
   p.split_into(squares);
-  const double ess = ess_of_split(form, p);
+  const double ess = ess_of_split(p);
   const double var_of_var = (fourth - second * second) / ess;
   return std::sqrt(var_of_var / second / 4);
 }
 
-summary_figures summary_of(vector_form form, prepared_draws& p, const normal_scores& scores,
+summary_figures summary_of(prepared_draws& p, const normal_scores& scores,
                            double hdi_prob) {
   summary_figures f{};
   f.mean = mean_of_draws(p);
@@ -582,13 +581,13 @@ summary_figures summary_of(vector_form form, prepared_draws& p, const normal_sco
   f.q5 = quantile_of_draws(p, 0.05);
   f.q95 = quantile_of_draws(p, 0.95);
   f.rhat = rhat_rank(p, scores);
-  f.ess_bulk = ess_bulk(form, p, scores);
-  const double ess_q5 = ess_quantile(form, p, 0.05);
-  const double ess_q95 = ess_quantile(form, p, 0.95);
+  f.ess_bulk = ess_bulk(p, scores);
+  const double ess_q5 = ess_quantile(p, 0.05);
+  const double ess_q95 = ess_quantile(p, 0.95);
   f.ess_tail = smaller(ess_q5, ess_q95);
-  f.mcse_mean = mcse_mean(form, p);
-  f.mcse_median = mcse_quantile(form, p, 0.5);
-  f.mcse_sd = mcse_sd(form, p);
+  f.mcse_mean = mcse_mean(p);
+  f.mcse_median = mcse_quantile(p, 0.5);
+  f.mcse_sd = mcse_sd(p);
   f.mcse_q5 = mcse_quantile_of(p, 0.05, ess_q5);
   f.mcse_q95 = mcse_quantile_of(p, 0.95, ess_q95);
   const interval hdi = shortest_interval(p, hdi_prob);

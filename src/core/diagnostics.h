@@ -12,8 +12,6 @@
 #include <span>
 #include <vector>
 
-#include "core/simd/vector_form.h"
-
 namespace quorv::detail {
 
 // The draws of one parameter: draw n of chain m is
@@ -141,28 +139,28 @@ double rhat_nested(prepared_draws& p, std::span<const std::int64_t> superchain_o
 // ---- effective sample sizes ------------------------------------------------
 
 // Of the rank-normalised split chains.
-double ess_bulk(vector_form form, prepared_draws& p, const normal_scores& scores);
+double ess_bulk(prepared_draws& p, const normal_scores& scores);
 // Of the split chains of the indicators draw ≤ quantile(prob).
-double ess_quantile(vector_form form, prepared_draws& p, double prob);
+double ess_quantile(prepared_draws& p, double prob);
 // The smaller of ess_quantile at 0.05 and 0.95.
-double ess_tail(vector_form form, prepared_draws& p);
+double ess_tail(prepared_draws& p);
 // Of the split chains themselves (posterior's ess_mean and ess_basic).
-double ess_mean(vector_form form, prepared_draws& p);
+double ess_mean(prepared_draws& p);
 // Of the split chains of |draw − mean|.
-double ess_sd(vector_form form, prepared_draws& p);
+double ess_sd(prepared_draws& p);
 
 // ---- Monte Carlo standard errors -------------------------------------------
 
 // sd over the square root of ess_mean.
-double mcse_mean(vector_form form, prepared_draws& p);
+double mcse_mean(prepared_draws& p);
 // Half the distance between the sorted draws at the 15.87 % and 84.13 %
 // quantiles of beta(ess·prob + 1, ess·(1 − prob) + 1), ess that of
 // ess_quantile at prob, given here.
 double mcse_quantile_of(prepared_draws& p, double prob, double ess);
-double mcse_quantile(vector_form form, prepared_draws& p, double prob);
+double mcse_quantile(prepared_draws& p, double prob);
 // From the ESS of the squared exact deviations and their second and fourth
 // moments.
-double mcse_sd(vector_form form, prepared_draws& p);
+double mcse_sd(prepared_draws& p);
 
 // ---- the summary -----------------------------------------------------------
 
@@ -172,7 +170,7 @@ struct summary_figures {
   double mcse_mean, mcse_median, mcse_sd, mcse_q5, mcse_q95;
   double hdi_low, hdi_high;
 };
-summary_figures summary_of(vector_form form, prepared_draws& p, const normal_scores& scores,
+summary_figures summary_of(prepared_draws& p, const normal_scores& scores,
                            double hdi_prob);
 
 }  // namespace quorv::detail

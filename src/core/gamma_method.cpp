@@ -183,12 +183,11 @@ projected_deviations project(std::span<const replica_spans> observables,
 // same as with full blocks.
 class gamma_function {
  public:
-  gamma_function(vector_form form, const projected_deviations& deviations,
+  gamma_function(const projected_deviations& deviations,
                  const replica_layout& layout)
-      : form_(form),
-        d_(deviations.d.get()),
+      : d_(deviations.d.get()),
         layout_(layout),
-        block_(std::max<std::int64_t>(1, lag_block(form) / 2)) {
+        block_(std::max<std::int64_t>(1, lag_block() / 2)) {
     gamma_.push_back(deviations.gamma0);
   }
 
@@ -213,7 +212,7 @@ class gamma_function {
     sums_.resize(width);
     const double* replica = d_;
     for (const std::int64_t n : layout_.lengths) {
-      lag_sums(form_, replica, n, first, last, sums_.data());
+      lag_sums(replica, n, first, last, sums_.data());
       for (std::size_t k = 0; k < width; ++k) totals_[k] += sums_[k];
       replica += n;
     }
@@ -223,7 +222,6 @@ class gamma_function {
     }
   }
 
-  vector_form form_;
   const double* d_;  // the deviations of every replica, one after another
   const replica_layout& layout_;
   std::int64_t block_;
@@ -398,7 +396,7 @@ void require_valid_batch(std::int64_t replicas, std::int64_t length,
   require_valid_options(options, length / 2);
 }
 
-gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> observables,
+gamma_result gamma_analysis(std::span<const replica_spans> observables,
                             const derived_quantity& quantity, const gamma_options& options) {
   const replica_layout layout = layout_of(observables);
   require_valid_quantity(quantity, observables.size());
@@ -416,7 +414,7 @@ gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> obs
   if (layout.replicas() >= 2) add_replica_values(values, quantity, means, layout);
 
   const projected_deviations deviations = project(observables, gradient, overall, layout);
-  gamma_function gamma(form, deviations, layout);
+  gamma_function gamma(deviations, layout);
   const double gamma0 = gamma.at(0);
   if (!std::isfinite(gamma0)) return undefined_figures(values, layout);
   if (gamma0 == 0) return constant_figures(values, layout);
