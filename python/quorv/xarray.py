@@ -25,7 +25,7 @@ only here and only when called.
 
 import numpy as np
 
-from quorv import _batch
+from quorv import _arguments, _batch
 
 __all__ = ["summary", "rhat", "rhat_nested", "ess", "mcse", "summarize_chains", "gamma_method",
            "summarize_series", "autocorrelation"]
@@ -40,7 +40,7 @@ def _xarray():
 
 
 def _over_chains(function, data, chain_dim, draw_dim, **arguments):
-    _batch._thread_count(arguments["threads"])
+    _arguments.thread_count(arguments["threads"])
     arguments.setdefault("chain_axis", -2)  # apply_ufunc puts the core dims last
     arguments.setdefault("draw_axis", -1)
     return _xarray().apply_ufunc(
@@ -104,28 +104,29 @@ def rhat_nested(data, superchains, chain_dim="chain", draw_dim="draw", threads=N
 
 def rhat(data, method="rank", chain_dim="chain", draw_dim="draw", threads=None):
     """quorv.rhat over the chain and draw dims of data; see help(quorv.rhat)."""
-    _batch._method("rhat", method)
+    _arguments.choice(method, _batch._METHODS["rhat"])
     return _over_chains(_batch.rhat, data, chain_dim, draw_dim, method=method, threads=threads)
 
 
 def ess(data, method="bulk", relative=False, prob=None, chain_dim="chain", draw_dim="draw", threads=None):
     """quorv.ess over the chain and draw dims of data; see help(quorv.ess)."""
-    _batch._probability(prob, "prob", _batch._method("ess", method))
+    _arguments.probability(prob, "prob", _arguments.choice(method, _batch._METHODS["ess"]))
     return _over_chains(_batch.ess, data, chain_dim, draw_dim, method=method, relative=relative,
                         prob=prob, threads=threads)
 
 
 def mcse(data, method="mean", prob=None, chain_dim="chain", draw_dim="draw", threads=None):
     """quorv.mcse over the chain and draw dims of data; see help(quorv.mcse)."""
-    _batch._probability(prob, "prob", _batch._method("mcse", method))
+    _arguments.probability(prob, "prob", _arguments.choice(method, _batch._METHODS["mcse"]))
     return _over_chains(_batch.mcse, data, chain_dim, draw_dim, method=method, prob=prob, threads=threads)
 
 
 def summarize_chains(data, chain_dim="chain", draw_dim="draw", threads=None):
     """quorv.summarize_chains over the chain and draw dims of data: a Dataset
     of rhat, ess_bulk and ess_tail."""
-    _batch._thread_count(threads)
-    fields = _batch.chains_summaries._fields
+    _arguments.thread_count(threads)
+    dtypes = _batch.column_dtypes("chains_summary")
+    fields = tuple(dtypes)
 
     def summaries(x):
         s = _batch.summarize_chains(x, chain_axis=-2, draw_axis=-1, threads=threads)
@@ -136,17 +137,16 @@ def summarize_chains(data, chain_dim="chain", draw_dim="draw", threads=None):
         input_core_dims=[[chain_dim, draw_dim]],
         output_core_dims=[[] for _ in fields],
         dask="parallelized",
-        output_dtypes=[np.float64 for _ in fields],
+        output_dtypes=list(dtypes.values()),
     ), fields)
 
 
 def gamma_method(data, S=1.5, window=None, chain_dim="chain", draw_dim="draw", threads=None):
     """quorv.gamma_method over the chain and draw dims of data, the chains the
     replicas: a Dataset with one variable per field of quorv.gamma_results."""
-    _batch._thread_count(threads)
-    fields = _batch.gamma_results._fields
-    kinds = {"window": np.int64, "count": np.int64, "replicas": np.int64,
-             "window_found": np.bool_, "long_enough": np.bool_}
+    _arguments.thread_count(threads)
+    dtypes = _batch.column_dtypes("gamma_result")
+    fields = tuple(dtypes)
 
     def results(x):
         arrays = _batch._gamma_arrays(x, S, window, -2, -1, threads)
@@ -157,7 +157,7 @@ def gamma_method(data, S=1.5, window=None, chain_dim="chain", draw_dim="draw", t
         input_core_dims=[[chain_dim, draw_dim]],
         output_core_dims=[[] for _ in fields],
         dask="parallelized",
-        output_dtypes=[kinds.get(field, np.float64) for field in fields],
+        output_dtypes=list(dtypes.values()),
     ), fields)
 
 
@@ -165,28 +165,28 @@ def summarize_series(data, dim="draw", threads=None):
     """quorv.summarize_series along dim of data, for every other index (each
     chain of each parameter); a Dataset with one variable per field of
     quorv.series_summary."""
-    _batch._thread_count(threads)
-    fields = _batch.series_summaries._fields
+    _arguments.thread_count(threads)
+    dtypes = _batch.column_dtypes("series_summary")
+    fields = tuple(dtypes)
 
     def summaries(values):
         series = values.reshape((-1, values.shape[-1]))
         s = _batch.summarize_series(series, threads=threads)
         return tuple(getattr(s, field).reshape(values.shape[:-1]) for field in fields)
 
-    integers = {"count", "positive_run"}
     return _fields_of(data, lambda d: _xarray().apply_ufunc(
         summaries, d,
         input_core_dims=[[dim]],
         output_core_dims=[[] for _ in fields],
         dask="parallelized",
-        output_dtypes=[np.int64 if field in integers else np.float64 for field in fields],
+        output_dtypes=list(dtypes.values()),
     ), fields)
 
 
 def autocorrelation(data, dim="draw", max_lag=None, lag_dim="lag", threads=None):
     """quorv.autocorrelation along dim of data, for every other index, the
     lags 0 ... max_lag (by default n/3) along a new dim lag_dim."""
-    _batch._thread_count(threads)
+    _arguments.thread_count(threads)
     lags = data.sizes[dim] // 3 if max_lag is None else int(max_lag)
 
     def table(values):
