@@ -104,15 +104,10 @@ SEE ALSO
     The quorv(1) manual page.
 """
 
-from quorv._core import (
-    __version__,
-    density_histogram,
+from quorv._analyses import (
     derived_gamma_method,
-    gamma_result,
     plain_histogram,
-    series_summary,
     summarize_uneven_series,
-    uneven_summary,
     weighted_histogram,
 )
 from quorv._batch import (
@@ -126,6 +121,13 @@ from quorv._batch import (
     series_summaries,
     summarize_chains,
     summarize_series,
+)
+from quorv._core import (
+    __version__,
+    density_histogram,
+    gamma_result,
+    series_summary,
+    uneven_summary,
 )
 
 __all__ = [
