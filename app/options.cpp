@@ -38,12 +38,28 @@ void choose_lag_bin_width(run_settings& settings, std::optional<std::string_view
 void run_gamma(run_settings& settings, std::optional<std::string_view> value) {
   const double S = value ? option_number(value) : 1.5;
   if (!(S >= 0 && std::isfinite(S))) error(msg_no_valid_choice);
-  gamma(settings.input, S);
+  gamma(settings.input, {.S = S, .window = {}, .tau_exp = settings.tau_exp, .n_sigma = settings.n_sigma});
+}
+
+// --tau-exp=T: a positive, finite exponential time for every later --gamma.
+void choose_tau_exp(run_settings& settings, std::optional<std::string_view> value) {
+  const double tau_exp = option_number(value);
+  if (!(tau_exp > 0 && std::isfinite(tau_exp))) error(msg_no_valid_choice);
+  settings.tau_exp = tau_exp;
+}
+
+// --n-sigma=K: a finite K ≥ 0 for the τ_exp window of every later --gamma.
+void choose_n_sigma(run_settings& settings, std::optional<std::string_view> value) {
+  const double n_sigma = option_number(value);
+  if (!(n_sigma >= 0 && std::isfinite(n_sigma))) error(msg_no_valid_choice);
+  settings.n_sigma = n_sigma;
 }
 
 constexpr long_option long_option_table[] = {
     {"bin-width", choose_lag_bin_width},
     {"gamma", run_gamma},
+    {"tau-exp", choose_tau_exp},
+    {"n-sigma", choose_n_sigma},
 };
 
 }  // namespace

@@ -121,6 +121,8 @@ py::dict gamma_results_of(quorv::gamma_results&& r) {
   fields["count"] = read_only_array(std::move(r.count));
   fields["replicas"] = read_only_array(std::move(r.replicas));
   fields["q_value"] = read_only_array(std::move(r.q_value));
+  fields["tail"] = read_only_array(std::move(r.tail));
+  fields["verdict"] = read_only_array(std::move(r.verdict));
   return fields;
 }
 
@@ -154,10 +156,11 @@ void bind_chains(py::module_& m) {
     const quorv::series_view view = series_of(x);
     return read_only_array(unlocked([&] { return quorv::autocorrelation(view, max_lag, threads); }));
   }, "x"_a, "max_lag"_a, "threads"_a);
-  m.def("_gamma_method", [](const py::array& x, const py::object& S, const py::object& window, int threads) {
+  m.def("_gamma_method", [](const py::array& x, const py::object& S, const py::object& window,
+                            const py::object& tau_exp, const py::object& n_sigma, int threads) {
     const quorv::chains_view view = chains_of(x);
-    const quorv::gamma_options options = quorv::detail::gamma_options_of(S, window);
+    const quorv::gamma_options options = quorv::detail::gamma_options_of(S, window, tau_exp, n_sigma);
     return gamma_results_of(unlocked([&] { return quorv::gamma_method(view, options, threads); }));
-  }, "x"_a, "S"_a, "window"_a, "threads"_a);
+  }, "x"_a, "S"_a, "window"_a, "tau_exp"_a, "n_sigma"_a, "threads"_a);
   m.def("_default_threads", &quorv::default_threads);
 }

@@ -122,9 +122,10 @@ gamma_figures figures_of(quorv::gamma_result&& result) {
   return {std::move(result), std::move(autocorrelation)};
 }
 
-gamma_figures gamma_method(const py::object& values, const py::object& S, const py::object& window) {
+gamma_figures gamma_method(const py::object& values, const py::object& S, const py::object& window,
+                           const py::object& tau_exp, const py::object& n_sigma) {
   const replica_input input = replicas_of(values, "values");
-  const quorv::gamma_options options = gamma_options_of(S, window);
+  const quorv::gamma_options options = gamma_options_of(S, window, tau_exp, n_sigma);
   quorv::gamma_result result = [&] {
     const py::gil_scoped_release unlocked;
     return input.one_chain ? quorv::gamma_method(input.replicas[0], options)
@@ -147,11 +148,12 @@ std::vector<replica_input> observables_of(const py::object& observables) {
 
 gamma_figures derived_gamma_method(const py::object& f, const py::object& observables,
                                    const py::object& S, const py::object& window,
-                                   const py::object& gradient) {
+                                   const py::object& gradient, const py::object& tau_exp,
+                                   const py::object& n_sigma) {
   if (PyCallable_Check(f.ptr()) == 0)
     throw py::type_error("f must be callable, not " + type_name(f));
   const std::vector<replica_input> inputs = observables_of(observables);
-  const quorv::gamma_options options = gamma_options_of(S, window);
+  const quorv::gamma_options options = gamma_options_of(S, window, tau_exp, n_sigma);
   std::optional<real_values> gradient_values;
   std::optional<std::span<const double>> gradient_span;
   if (!gradient.is_none()) {
@@ -180,6 +182,14 @@ gamma_figures derived_gamma_method(const py::object& f, const py::object& observ
   return figures_of(std::move(result));
 }
 
+// The verdict as a tuple of its words, empty when the error bar is trusted.
+py::tuple verdict_words(std::uint32_t verdict) {
+  const std::vector<const char*> words = quorv::gamma_verdict_words(verdict);
+  py::tuple tuple(words.size());
+  for (std::size_t k = 0; k < words.size(); ++k) tuple[k] = py::str(words[k]);
+  return tuple;
+}
+
 std::string repr_of(const gamma_figures& g) {
   const quorv::gamma_result& r = g.figures;
   const auto shown = [](const py::object& value) { return std::string(py::repr(value)); };
@@ -193,6 +203,7 @@ std::string repr_of(const gamma_figures& g) {
          ", window=" + std::to_string(r.window) + ", window_found=" + flag(r.window_found) +
          ", long_enough=" + flag(r.long_enough) + ", count=" + std::to_string(r.count) +
          ", replicas=" + std::to_string(r.replicas) + ", q_value=" + shown(py::float_(r.q_value)) +
+         ", tail=" + shown(py::float_(r.tail)) + ", verdict=" + shown(verdict_words(r.verdict)) +
          ", autocorrelation=" +
          std::string(py::str(array2string(g.autocorrelation, "separator"_a = ", ",
                                           "threshold"_a = 8))) +
@@ -232,7 +243,8 @@ void bind_result(py::module_& m) {
                              "window: the series is too short for its correlation, and the "
                              "error is not to be trusted")
       .def_property_readonly("long_enough", [](const g& r) { return r.figures.long_enough; },
-                             "N >= 50*tau: otherwise the error (and tau) are likely too small")
+                             "N >= 5*(tau + 2*correlation_time_error): an upper bound of tau, "
+                             "so that the runs accepted are not those whose tau came out small")
       .def_property_readonly("count", [](const g& r) { return r.figures.count; },
                              "N, the number of values of all replicas")
       .def_property_readonly("replicas", [](const g& r) { return r.figures.replicas; },
@@ -242,6 +254,19 @@ void bind_result(py::module_& m) {
           "for R >= 2, 1 - P((R - 1)/2, chi2/2) with chi2 = sum of N_r*(f(abar_r) - Fb)^2 / C "
           "and P the regularised lower incomplete gamma function: the probability of replicas "
           "as far apart as these, were they from one distribution; nan for R = 1")
+      .def_property_readonly("tail", [](const g& r) { return r.figures.tail; },
+                             "2*tau_exp*|rho(W + 1)|, the exponential tail added to "
+                             "correlation_time when tau_exp is given (its error "
+                             "2*tau_exp*drho(W + 1) in quadrature in correlation_time_error); "
+                             "0 otherwise")
+      .def_property_readonly("verdict", [](const g& r) { return verdict_words(r.figures.verdict); },
+                             "why the error bar is not to be trusted, a tuple of words from "
+                             "quorv.gamma_reasons, empty when it is: 'too few values' (N < 20), "
+                             "'window given' (a window of your own, or S = 0), 'no window found', "
+                             "'too short' (N < 5*(tau + 2*dtau)), 'short replicas' (a replica of "
+                             "fewer than max(20, 10*(W + 1)) values), 'slow mode' (blocks of the "
+                             "series show correlation beyond the window: give tau_exp), 'tau not "
+                             "positive', 'error not a number'")
       .def_readonly("autocorrelation", &g::autocorrelation,
                     "rho(t) = Gamma(t)/Gamma(0) of the bias-corrected Gamma for t = 0 ... W, "
                     "a read-only numpy array")
@@ -314,16 +339,27 @@ other than p values, and as gamma_method.)";
 
 }  // namespace
 
-quorv::gamma_options gamma_options_of(py::handle S, py::handle window) {
-  return {.S = real_number_of(S, "S"), .window = optional_integer_of(window, "window")};
+quorv::gamma_options gamma_options_of(py::handle S, py::handle window, py::handle tau_exp,
+                                      py::handle n_sigma) {
+  std::optional<double> exponential_time;
+  if (!tau_exp.is_none()) exponential_time = real_number_of(tau_exp, "tau_exp");
+  return {.S = real_number_of(S, "S"),
+          .window = optional_integer_of(window, "window"),
+          .tau_exp = exponential_time,
+          .n_sigma = real_number_of(n_sigma, "n_sigma")};
 }
 
 void bind_gamma(py::module_& m) {
   bind_result(m);
   m.def("gamma_method", &gamma_method, "values"_a, "S"_a = 1.5, "window"_a = py::none(),
-        gamma_method_doc);
+        "tau_exp"_a = py::none(), "n_sigma"_a = 1.0, gamma_method_doc);
   m.def("derived_gamma_method", &derived_gamma_method, "f"_a, "observables"_a, "S"_a = 1.5,
-        "window"_a = py::none(), "gradient"_a = py::none(), derived_gamma_method_doc);
+        "window"_a = py::none(), "gradient"_a = py::none(), "tau_exp"_a = py::none(),
+        "n_sigma"_a = 1.0, derived_gamma_method_doc);
+  py::list reasons;
+  for (int k = 0; k < quorv::gamma_reason_count; ++k)
+    reasons.append(py::str(quorv::gamma_reason_word(static_cast<quorv::gamma_reason>(k))));
+  m.attr("gamma_reasons") = py::tuple(reasons);
 }
 
 }  // namespace quorv::detail

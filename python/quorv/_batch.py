@@ -191,8 +191,10 @@ chains_summaries = _fields_type(
 
 gamma_results = _fields_type(
     "gamma_results",
-    {k: f"{v.__doc__}; an array over the leading axes"
-     for k, v in vars(_core.gamma_result).items() if isinstance(v, property) and k != "autocorrelation"},
+    {**{k: f"{v.__doc__}; an array over the leading axes"
+        for k, v in vars(_core.gamma_result).items() if isinstance(v, property) and k != "autocorrelation"},
+     "verdict": "why the error bar is not to be trusted, as a uint32 array over the leading axes: "
+                "bit k is set for the reason quorv.gamma_reasons[k] (0: trusted)"},
     "Wolff's Gamma-method of many series, as gamma_method gives it for an array\n"
     "of three or more dimensions: each field a read-only array over the leading\n"
     "axes, its values those of gamma_result for each series (its chains the\n"
@@ -201,26 +203,28 @@ gamma_results = _fields_type(
 )
 
 
-def _gamma_arrays(values, S, window, chain_axis, draw_axis, threads):
+def _gamma_arrays(values, S, window, chain_axis, draw_axis, threads, tau_exp=None, n_sigma=1.0):
     """The Gamma-method of every series of values (any number of leading axes):
     a dict of the fields of gamma_results, numpy scalars for none."""
-    return over_chains(_core._gamma_method, values, chain_axis, draw_axis, threads, S, window, name="values")
+    return over_chains(_core._gamma_method, values, chain_axis, draw_axis, threads, S, window, tau_exp,
+                       n_sigma, name="values")
 
 
-def gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1, threads=None):
+def gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1, threads=None, tau_exp=None,
+                 n_sigma=1.0):
     # A list stays a list of replicas, as it always was, whatever it holds.
     if isinstance(values, np.ndarray) and values.ndim >= 3:
-        return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads))
+        return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads, tau_exp, n_sigma))
     _thread_count(threads)
     if isinstance(values, np.ndarray) and values.ndim == 2:
         chain = _axis_index(chain_axis, 2, "chain_axis")
         if chain == _axis_index(draw_axis, 2, "draw_axis"):
             raise ValueError("chain_axis and draw_axis name the same axis")
-        return _core.gamma_method(values if chain == 0 else values.T, S, window)
+        return _core.gamma_method(values if chain == 0 else values.T, S, window, tau_exp, n_sigma)
     if (chain_axis, draw_axis) != (-2, -1):
         raise ValueError("chain_axis and draw_axis apply to an array of two or more dimensions, "
                          "not to one chain or a list of replicas")
-    return _core.gamma_method(values, S, window)
+    return _core.gamma_method(values, S, window, tau_exp, n_sigma)
 
 
 def summarize_chains(x, chain_axis=-2, draw_axis=-1, threads=None):
@@ -373,7 +377,8 @@ for summarize_series.
 
 
 gamma_method.__doc__ = ("gamma_method(values: ArrayLike | Sequence[ArrayLike], S: float = 1.5, window: int | None = None, "
-                        "chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) "
+                        "chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None, "
+                        "tau_exp: float | None = None, n_sigma: float = 1.0) "
                         "-> gamma_result | gamma_results\n\n"
                         + _core.gamma_method.__doc__.split("\n\n", 1)[1].rstrip() + """
 

@@ -83,16 +83,17 @@ def summarize_chains(data, chain_dim="chain", draw_dim="draw", threads=None):
     return _xarray().Dataset(dict(zip(fields, results)))
 
 
-def gamma_method(data, S=1.5, window=None, chain_dim="chain", draw_dim="draw", threads=None):
+def gamma_method(data, S=1.5, window=None, chain_dim="chain", draw_dim="draw", threads=None, tau_exp=None,
+                 n_sigma=1.0):
     """quorv.gamma_method over the chain and draw dims of data, the chains the
     replicas: a Dataset with one variable per field of quorv.gamma_results."""
     _batch._thread_count(threads)
     fields = _batch.gamma_results._fields
     kinds = {"window": np.int64, "count": np.int64, "replicas": np.int64,
-             "window_found": np.bool_, "long_enough": np.bool_}
+             "window_found": np.bool_, "long_enough": np.bool_, "verdict": np.uint32}
 
     def results(x):
-        arrays = _batch._gamma_arrays(x, S, window, -2, -1, threads)
+        arrays = _batch._gamma_arrays(x, S, window, -2, -1, threads, tau_exp, n_sigma)
         return tuple(np.asarray(arrays[field]) for field in fields)
 
     outputs = _xarray().apply_ufunc(

@@ -46,6 +46,8 @@ gamma_results gathered(const std::vector<gamma_result>& each) {
     all.count.push_back(r.count);
     all.replicas.push_back(r.replicas);
     all.q_value.push_back(r.q_value);
+    all.tail.push_back(r.tail);
+    all.verdict.push_back(r.verdict);
   }
   return all;
 }
