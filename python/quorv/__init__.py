@@ -28,14 +28,13 @@ DESCRIPTION
       of many series too, one along the last axis. quorv.xarray gives them
       for xarray DataArrays with named dims, dask-backed ones chunk by chunk.
     - gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1,
-      threads=None, tau_exp=None, n_sigma=1.0) and
+      threads=None) and
       derived_gamma_method(f, observables, S=1.5, window=None,
-      gradient=None, tau_exp=None, n_sigma=1.0): Wolff's Gamma-method, the error of a mean or of a
+      gradient=None): Wolff's Gamma-method, the error of a mean or of a
       function of several means (a ratio, a cumulant) over one chain or
       several replicas, with an automatic window, the error of the error,
-      the correlation time with its error, the exponential tail of a slow
-      mode (tau_exp), and a verdict: a tuple of the reasons not to trust
-      them, words of gamma_reasons (quorv --gamma for one chain); for an array of three or
+      the correlation time with its error, and a verdict on whether to
+      trust them (quorv --gamma for one chain); for an array of three or
       more dimensions, of every series of chains at once (a gamma_results).
 
     Every figure is the direct evaluation of its formula in IEEE 754 double
@@ -105,16 +104,10 @@ SEE ALSO
     The quorv(1) manual page.
 """
 
-from quorv._core import (
-    __version__,
-    density_histogram,
+from quorv._analyses import (
     derived_gamma_method,
-    gamma_reasons,
-    gamma_result,
     plain_histogram,
-    series_summary,
     summarize_uneven_series,
-    uneven_summary,
     weighted_histogram,
 )
 from quorv._batch import (
@@ -128,6 +121,14 @@ from quorv._batch import (
     series_summaries,
     summarize_chains,
     summarize_series,
+)
+from quorv._core import (
+    __version__,
+    density_histogram,
+    gamma_reasons,
+    gamma_result,
+    series_summary,
+    uneven_summary,
 )
 
 __all__ = [

@@ -21,7 +21,7 @@ only here and only when called.
 
 import numpy as np
 
-from quorv import _batch
+from quorv import _arguments, _batch
 
 __all__ = ["rhat", "ess", "mcse", "summarize_chains", "gamma_method", "summarize_series", "autocorrelation"]
 
@@ -35,7 +35,7 @@ def _xarray():
 
 
 def _over_chains(function, data, chain_dim, draw_dim, **arguments):
-    _batch._thread_count(arguments["threads"])
+    _arguments.thread_count(arguments["threads"])
     return _xarray().apply_ufunc(
         function, data,
         input_core_dims=[[chain_dim, draw_dim]],
@@ -47,13 +47,13 @@ def _over_chains(function, data, chain_dim, draw_dim, **arguments):
 
 def rhat(data, method="rank", chain_dim="chain", draw_dim="draw", threads=None):
     """quorv.rhat over the chain and draw dims of data; see help(quorv.rhat)."""
-    _batch._method("rhat", method)
+    _arguments.choice(method, _batch._METHODS["rhat"])
     return _over_chains(_batch.rhat, data, chain_dim, draw_dim, method=method, threads=threads)
 
 
 def ess(data, method="bulk", relative=False, chain_dim="chain", draw_dim="draw", threads=None):
     """quorv.ess over the chain and draw dims of data; see help(quorv.ess)."""
-    _batch._method("ess", method)
+    _arguments.choice(method, _batch._METHODS["ess"])
     return _over_chains(_batch.ess, data, chain_dim, draw_dim, method=method, relative=relative,
                         threads=threads)
 
@@ -66,8 +66,9 @@ def mcse(data, chain_dim="chain", draw_dim="draw", threads=None):
 def summarize_chains(data, chain_dim="chain", draw_dim="draw", threads=None):
     """quorv.summarize_chains over the chain and draw dims of data: a Dataset
     of rhat, ess_bulk and ess_tail."""
-    _batch._thread_count(threads)
-    fields = _batch.chains_summaries._fields
+    _arguments.thread_count(threads)
+    dtypes = _batch.column_dtypes("chains_summary")
+    fields = tuple(dtypes)
 
     def summaries(x):
         s = _batch.summarize_chains(x, threads=threads)
@@ -78,7 +79,7 @@ def summarize_chains(data, chain_dim="chain", draw_dim="draw", threads=None):
         input_core_dims=[[chain_dim, draw_dim]],
         output_core_dims=[[] for _ in fields],
         dask="parallelized",
-        output_dtypes=[np.float64 for _ in fields],
+        output_dtypes=list(dtypes.values()),
     )
     return _xarray().Dataset(dict(zip(fields, results)))
 
@@ -87,10 +88,9 @@ def gamma_method(data, S=1.5, window=None, chain_dim="chain", draw_dim="draw", t
                  n_sigma=1.0):
     """quorv.gamma_method over the chain and draw dims of data, the chains the
     replicas: a Dataset with one variable per field of quorv.gamma_results."""
-    _batch._thread_count(threads)
-    fields = _batch.gamma_results._fields
-    kinds = {"window": np.int64, "count": np.int64, "replicas": np.int64,
-             "window_found": np.bool_, "long_enough": np.bool_, "verdict": np.uint32}
+    _arguments.thread_count(threads)
+    dtypes = _batch.column_dtypes("gamma_result")
+    fields = tuple(dtypes)
 
     def results(x):
         arrays = _batch._gamma_arrays(x, S, window, -2, -1, threads, tau_exp, n_sigma)
@@ -101,7 +101,7 @@ def gamma_method(data, S=1.5, window=None, chain_dim="chain", draw_dim="draw", t
         input_core_dims=[[chain_dim, draw_dim]],
         output_core_dims=[[] for _ in fields],
         dask="parallelized",
-        output_dtypes=[kinds.get(field, np.float64) for field in fields],
+        output_dtypes=list(dtypes.values()),
     )
     return _xarray().Dataset(dict(zip(fields, outputs)))
 
@@ -110,21 +110,21 @@ def summarize_series(data, dim="draw", threads=None):
     """quorv.summarize_series along dim of data, for every other index (each
     chain of each parameter); a Dataset with one variable per field of
     quorv.series_summary."""
-    _batch._thread_count(threads)
-    fields = _batch.series_summaries._fields
+    _arguments.thread_count(threads)
+    dtypes = _batch.column_dtypes("series_summary")
+    fields = tuple(dtypes)
 
     def summaries(values):
         series = values.reshape((-1, values.shape[-1]))
         s = _batch.summarize_series(series, threads=threads)
         return tuple(getattr(s, field).reshape(values.shape[:-1]) for field in fields)
 
-    integers = {"count", "positive_run"}
     results = _xarray().apply_ufunc(
         summaries, data,
         input_core_dims=[[dim]],
         output_core_dims=[[] for _ in fields],
         dask="parallelized",
-        output_dtypes=[np.int64 if field in integers else np.float64 for field in fields],
+        output_dtypes=list(dtypes.values()),
     )
     return _xarray().Dataset(dict(zip(fields, results)))
 
@@ -132,7 +132,7 @@ def summarize_series(data, dim="draw", threads=None):
 def autocorrelation(data, dim="draw", max_lag=None, lag_dim="lag", threads=None):
     """quorv.autocorrelation along dim of data, for every other index, the
     lags 0 ... max_lag (by default n/3) along a new dim lag_dim."""
-    _batch._thread_count(threads)
+    _arguments.thread_count(threads)
     lags = data.sizes[dim] // 3 if max_lag is None else int(max_lag)
 
     def table(values):

@@ -54,6 +54,34 @@ def test_the_type_stubs_beside_the_module_give_every_public_function_and_field()
         assert fields == properties, name
 
 
+# What the stub must say a field of each kind returns, in a result and in a batch.
+ONE_RESULT = {"float": "float", "int": "int", "bool": "bool", "array": "NDArray[np.float64]",
+              "verdict": "tuple[str, ...]"}
+IN_A_BATCH = {"float": "NDArray[np.float64]", "int": "NDArray[np.int64]", "bool": "NDArray[np.bool_]",
+              "verdict": "NDArray[np.uint32]"}
+
+
+def test_the_stub_gives_the_fields_of_each_result_type_in_the_order_and_kind_of_its_table():
+    from quorv import _core
+    stub = ast.parse((Path(quorv.__file__).parent / "__init__.pyi").read_text())
+    declared = {
+        n.name: [(f.name, ast.unparse(f.returns)) for f in n.body if isinstance(f, ast.FunctionDef)]
+        for n in stub.body
+        if isinstance(n, ast.ClassDef)
+    }
+    one = {"series_summary": "series_summary", "uneven_summary": "uneven_summary",
+           "density_histogram": "density_histogram", "gamma_result": "gamma_result"}
+    batch = {"series_summaries": "series_summary", "chains_summaries": "chains_summary",
+             "gamma_results": "gamma_result"}
+    for stub_class, table in one.items():
+        rows = _core._result_fields[table]
+        assert declared[stub_class] == [(name, ONE_RESULT[kind]) for name, kind, _ in rows], stub_class
+    for stub_class, table in batch.items():
+        rows = [row for row in _core._result_fields[table] if row[1] != "array"]
+        assert declared[stub_class] == [(name, IN_A_BATCH[kind]) for name, kind, _ in rows], stub_class
+    assert set(_core._result_fields) == set(one.values()) | set(batch.values())
+
+
 def test_the_many_chains_example_prints_what_the_readme_shows():
     section = (ROOT / "README.md").read_text().split("## Many chains at once", 1)[1]
     code = re.search(r"```python\n(.*?)```", section, re.S).group(1)
