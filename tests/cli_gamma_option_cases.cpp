@@ -33,6 +33,10 @@ std::string ar1_text() {
   return text;
 }
 
+const std::string bad_S = report("option --gamma[=S]: S must be a finite number >= 0");
+const std::string bad_tau_exp = report("option --tau-exp=T: T must be a finite number > 0");
+const std::string bad_n_sigma = report("option --n-sigma=K: K must be a finite number >= 0");
+
 const cli_case gamma_cases[] = {
     {"ar1_series", {"--gamma"}, ar1_text(),
      "value: 0.1809782  error: 0.1862322 +- 0.022  tau: 17.426698 +- 3.8  window: 43  "
@@ -71,21 +75,22 @@ const cli_case gamma_cases[] = {
     {"after_an_operand_is_ignored", {"data", "--gamma"}, one_to_six, "", "", 0},
 
     // What S may be.
-    {"S_negative", {"--gamma=-1"}, one_to_six, "", report("No valid choice"), 1},
-    {"S_infinite", {"--gamma=inf"}, one_to_six, "", report("No valid choice"), 1},
-    {"S_not_a_number", {"--gamma=nan"}, one_to_six, "", report("No valid choice"), 1},
-    {"S_empty", {"--gamma="}, one_to_six, "", report("No valid choice"), 1},
-    {"S_text", {"--gamma=fast"}, one_to_six, "", report("No valid choice"), 1},
-    {"S_with_trailing_text", {"--gamma=1.5x"}, one_to_six, "", report("No valid choice"), 1},
-    {"name_is_case_sensitive", {"--Gamma"}, one_to_six, "", report("No valid choice"), 1},
+    // A bad S is refused, with the option and what it takes named.
+    {"S_negative", {"--gamma=-1"}, one_to_six, "", bad_S, 1},
+    {"S_infinite", {"--gamma=inf"}, one_to_six, "", bad_S, 1},
+    {"S_not_a_number", {"--gamma=nan"}, one_to_six, "", bad_S, 1},
+    {"S_empty", {"--gamma="}, one_to_six, "", bad_S, 1},
+    {"S_text", {"--gamma=fast"}, one_to_six, "", bad_S, 1},
+    {"S_with_trailing_text", {"--gamma=1.5x"}, one_to_six, "", bad_S, 1},
+    {"name_is_case_sensitive", {"--Gamma"}, one_to_six, "",
+     report("unknown option --Gamma (--help lists the long options)"), 1},
 
     // What tau_exp and n_sigma may be.
-    {"tau_exp_zero", {"--tau-exp=0", "--gamma"}, one_to_six, "", report("No valid choice"), 1},
-    {"tau_exp_negative", {"--tau-exp=-3"}, one_to_six, "", report("No valid choice"), 1},
-    {"tau_exp_infinite", {"--tau-exp=inf"}, one_to_six, "", report("No valid choice"), 1},
-    {"tau_exp_without_value", {"--tau-exp"}, one_to_six, "", report("No valid choice"), 1},
-    {"n_sigma_negative", {"--n-sigma=-1"}, one_to_six, "", report("No valid choice"), 1},
-    {"n_sigma_not_a_number", {"--n-sigma=nan"}, one_to_six, "", report("No valid choice"), 1},
+    {"tau_exp_zero", {"--tau-exp=0", "--gamma"}, one_to_six, "", bad_tau_exp, 1},
+    {"tau_exp_negative", {"--tau-exp=-3"}, one_to_six, "", bad_tau_exp, 1},
+    {"tau_exp_infinite", {"--tau-exp=inf"}, one_to_six, "", bad_tau_exp, 1},
+    {"n_sigma_negative", {"--n-sigma=-1"}, one_to_six, "", bad_n_sigma, 1},
+    {"n_sigma_not_a_number", {"--n-sigma=nan"}, one_to_six, "", bad_n_sigma, 1},
 
     // The record rules of -a.
     {"empty_input", {"--gamma"}, "", "", report("not enough data"), 1},
