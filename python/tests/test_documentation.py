@@ -72,6 +72,7 @@ def test_the_stub_gives_the_fields_of_each_result_type_in_the_order_and_kind_of_
     one = {"series_summary": "series_summary", "uneven_summary": "uneven_summary",
            "density_histogram": "density_histogram", "gamma_result": "gamma_result"}
     batch = {"series_summaries": "series_summary", "chains_summaries": "chains_summary",
+             "posterior_summaries": "posterior_summary",
              "gamma_results": "gamma_result"}
     for stub_class, table in one.items():
         rows = _core._result_fields[table]
