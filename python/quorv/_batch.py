@@ -109,7 +109,7 @@ def _columns(result_type, suffix=""):
 
 
 # The dtype of each kind of field as an array over the series.
-DTYPES = {"float": np.float64, "int": np.int64, "bool": np.bool_}
+DTYPES = {"float": np.float64, "int": np.int64, "bool": np.bool_, "verdict": np.uint32}
 
 
 def column_dtypes(result_type):
@@ -154,19 +154,21 @@ gamma_results = _fields_type(
 )
 
 
-def _gamma_arrays(values, S, window, chain_axis, draw_axis, threads):
+def _gamma_arrays(values, S, window, chain_axis, draw_axis, threads, tau_exp=None, n_sigma=1.0):
     """The Gamma-method of every series of values (any number of leading axes):
     a dict of the fields of gamma_results, numpy scalars for none."""
 
     def analysis(series, count):
         S_ = _arguments.real_number(S, "S")
-        return _core._gamma_method(series, S_, _arguments.optional_integer(window, "window"), count)
+        return _core._gamma_method(series, S_, _arguments.optional_integer(window, "window"),
+                                   _arguments.optional_real_number(tau_exp, "tau_exp"),
+                                   _arguments.real_number(n_sigma, "n_sigma"), count)
 
     return over_chains(analysis, values, chain_axis, draw_axis, threads, name="values")
 
 
-def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=None):
-    """gamma_method(values: ArrayLike | Sequence[ArrayLike], S: float = 1.5, window: int | None = None, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> gamma_result | gamma_results
+def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=None, tau_exp=None, n_sigma=1.0):
+    """gamma_method(values: ArrayLike | Sequence[ArrayLike], S: float = 1.5, window: int | None = None, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None, tau_exp: float | None = None, n_sigma: float = 1.0) -> gamma_result | gamma_results
 
     Wolff's Gamma-method: the error of a mean with an automatic window, the error of the error and the error of tau.
 
@@ -176,6 +178,11 @@ def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=
     least 2 values.
     S: the ratio of the window to tau_W, 1.5 by default (Wolff); 0 gives W = 0.
     window: a window W of your own, 0 ... W_max: no search.
+    tau_exp: the exponential time of the slowest mode, > 0 (Schaefer, Sommer,
+    Virotta, Nucl. Phys. B 845 (2011) 93, as pyerrors forms it): the window is
+    the first W whose rho(W) - n_sigma*drho(W) < 0 and the tail
+    2*tau_exp*|rho(W + 1)| is added to tau (docs/gamma-method.md).
+    n_sigma: that rule's number of standard errors, 1 by default.
     Returns a gamma_result.
 
     With R replicas r of lengths N_r, N = sum of N_r, abar the mean of all N
@@ -185,7 +192,9 @@ def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=
                    t = 0 ... W_max = min N_r / 2
         tau_int(W) = (Gamma(0) + 2*(Gamma(1) + ... + Gamma(W))) / (2*Gamma(0))
 
-    The window is the first W = 1 ... W_max with tau_int(W) <= 1/2 or
+    The window is the first W = 1 ... W_max with tau_int(W) <= 1/2 (at W = 1,
+    an anticorrelated series: the pairs Gamma(2k-1) + Gamma(2k) are summed
+    while they are negative and keep C positive, W = 2k) or
     g(W) = exp(-W/tau_W) - tau_W/sqrt(W*N) < 0,
     tau_W = S/ln((2*tau_int(W) + 1)/(2*tau_int(W) - 1)); none: W = W_max and
     window_found is False. C = Gamma(0) + 2*(Gamma(1) + ... + Gamma(W)); every
@@ -193,7 +202,8 @@ def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=
     error = sqrt(C/N), error_of_error = error*sqrt((W + 1/2)/N),
     correlation_time tau = C/Gamma(0) (1 + 2*sum rho, twice Wolff's tau_int),
     correlation_time_error = 2*tau*sqrt((W + 1/2 - tau/2)/N),
-    long_enough = N >= 50*tau, and for R >= 2 the value is corrected for bias
+    long_enough = N >= 5*(tau + 2*correlation_time_error), the verdict (a
+    tuple of reasons, empty when trusted), and for R >= 2 the value is corrected for bias
     and q_value tells whether the replicas agree (see gamma_result).
 
     Every sum is accumulated in a fixed order (each replica's in input order,
@@ -227,22 +237,23 @@ def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=
     """
     # A list stays a list of replicas, as it always was, whatever it holds.
     if isinstance(values, np.ndarray) and values.ndim >= 3:
-        return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads))
+        return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads, tau_exp, n_sigma))
     count = _arguments.thread_count(threads)
     if isinstance(values, np.ndarray) and values.ndim == 2:
         chain, _ = _arguments.chain_and_draw_axes(chain_axis, draw_axis, 2)
-        return _one_gamma_method(values if chain == 0 else values.T, S, window, count)
+        return _one_gamma_method(values if chain == 0 else values.T, S, window, tau_exp, n_sigma, count)
     if (chain_axis, draw_axis) != (0, 1):
         raise ValueError("chain_axis and draw_axis apply to an array of two or more dimensions, "
                          "not to one chain or a list of replicas")
-    return _one_gamma_method(values, S, window, count)
+    return _one_gamma_method(values, S, window, tau_exp, n_sigma, count)
 
 
-def _one_gamma_method(values, S, window, threads):
+def _one_gamma_method(values, S, window, tau_exp, n_sigma, threads):
     replicas, one_chain = _arguments.replicas(values, "values")
     S = _arguments.real_number(S, "S")
-    window = _arguments.optional_integer(window, "window")
-    return _core.gamma_method(replicas, one_chain, S, window, threads)
+    return _core.gamma_method(replicas, one_chain, S, _arguments.optional_integer(window, "window"),
+                              _arguments.optional_real_number(tau_exp, "tau_exp"),
+                              _arguments.real_number(n_sigma, "n_sigma"), threads)
 
 
 def summarize_chains(x, chain_axis=0, draw_axis=1, threads=None):
