@@ -38,7 +38,7 @@ void choose_lag_bin_width(run_settings& settings, std::optional<std::string_view
 void run_gamma(run_settings& settings, std::optional<std::string_view> value) {
   const double S = value ? option_number(value) : 1.5;
   if (!(S >= 0 && std::isfinite(S))) error(msg_no_valid_choice);
-  gamma(settings.input, S);
+  gamma_option(settings.input, S);
 }
 
 constexpr long_option long_option_table[] = {

@@ -64,7 +64,7 @@ double shown(double v) { return std::isnan(v) ? std::numeric_limits<double>::qui
 
 }  // namespace
 
-void gamma(input_reader& input, double S) {
+void gamma_option(input_reader& input, double S) {
   const sample_columns columns = read_samples(input, one_number);
   const std::span<const double> replicas[] = {columns.first_values()};
   const replica_spans observables[] = {replicas};
