@@ -2,7 +2,9 @@
 // walk never changes.
 #include "app/options.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "app/error.h"
@@ -12,6 +14,7 @@
 #include "app/commands/average.h"
 #include "app/commands/gamma_option.h"
 #include "app/commands/iaverage.h"
+#include "quorv/version.hpp"
 
 namespace quorv::detail {
 
@@ -28,23 +31,64 @@ constexpr option option_table[] = {
 };
 
 // --bin-width=DT: a positive, finite width.
-void choose_lag_bin_width(run_settings& settings, std::optional<std::string_view> value) {
-  const double width = option_number(value);
-  if (!(width > 0 && std::isfinite(width))) error(msg_no_valid_choice);
+bool choose_lag_bin_width(run_settings& settings, std::optional<std::string_view> value) {
+  double width = 0;
+  if (!(read_option_number(*value, width) && width > 0 && std::isfinite(width))) return false;
   settings.lag_bin_width = width;
+  return true;
 }
 
 // --gamma or --gamma=S: the Γ-method of the column, S a finite number ≥ 0.
-void run_gamma(run_settings& settings, std::optional<std::string_view> value) {
-  const double S = value ? option_number(value) : 1.5;
-  if (!(S >= 0 && std::isfinite(S))) error(msg_no_valid_choice);
+bool run_gamma(run_settings& settings, std::optional<std::string_view> value) {
+  double S = 1.5;
+  if (value && !(read_option_number(*value, S) && S >= 0 && std::isfinite(S))) return false;
   gamma_option(settings.input, S);
+  return true;
+}
+
+bool print_help_with_long_options(run_settings&, std::optional<std::string_view>);
+
+bool print_version(run_settings&, std::optional<std::string_view>) {
+  std::printf("quorv %s\n", QUORV_VERSION_STRING);
+  return true;
 }
 
 constexpr long_option long_option_table[] = {
-    {"bin-width", choose_lag_bin_width},
-    {"gamma", run_gamma},
+    {"bin-width", value_use::required, "DT", "a finite number > 0",
+     "lag bins of width DT for every later -r", choose_lag_bin_width},
+    {"gamma", value_use::optional, "S", "a finite number >= 0",
+     "Gamma-method of the column, window S*tau (S = 1.5 if not given)", run_gamma},
+    {"help", value_use::none, "", "", "this help, with the long options",
+     print_help_with_long_options, true},
+    {"version", value_use::none, "", "", "the version of quorv", print_version, true},
 };
+
+// The option as --help and the report show it: --name, --name=V or --name[=V].
+std::string option_syntax(const long_option& entry) {
+  std::string syntax("--");
+  syntax.append(entry.name);
+  if (entry.use == value_use::optional) syntax.append("[");
+  if (entry.use != value_use::none) syntax.append("=").append(entry.value_name);
+  if (entry.use == value_use::optional) syntax.append("]");
+  return syntax;
+}
+
+// One line per long option, under the letters of the help text.
+bool print_help_with_long_options(run_settings&, std::optional<std::string_view>) {
+  printhelp();
+  std::size_t width = 0;
+  for (const long_option& entry : long_option_table)
+    width = std::max(width, option_syntax(entry).size());
+  for (const long_option& entry : long_option_table) {
+    std::string line = option_syntax(entry);
+    line.resize(width + 2, ' ');
+    line += entry.help;
+    if (entry.use != value_use::none)
+      line.append("; ").append(entry.value_name).append(": ").append(entry.takes);
+    std::printf("         %s\n", line.c_str());
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -60,13 +104,15 @@ const long_option* find_long_option(std::string_view name) {
   return nullptr;
 }
 
-double option_number(std::optional<std::string_view> value) {
-  if (!value || value->empty()) error(msg_no_valid_choice);
+void refuse_value(const long_option& entry) {
+  if (entry.use == value_use::none) error({"option --", entry.name, " takes no value"});
+  error({"option ", option_syntax(entry), ": ", entry.value_name, " must be ", entry.takes});
+}
+
+bool read_option_number(std::string_view value, double& number) {
   // The scan of a record, so that a value is read as the same text in a
   // file would be; blanks around it or anything after it are not taken.
-  double number = 0;
-  if (!scan_whole_number(std::string(*value), number)) error(msg_no_valid_choice);
-  return number;
+  return !value.empty() && scan_whole_number(std::string(value), number);
 }
 
 }  // namespace quorv::detail

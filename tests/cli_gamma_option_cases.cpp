@@ -32,6 +32,8 @@ std::string ar1_text() {
   return text;
 }
 
+const std::string bad_S = report("option --gamma[=S]: S must be a finite number >= 0");
+
 const cli_case gamma_cases[] = {
     {"ar1_series", {"--gamma"}, ar1_text(),
      "value: 0.1809782  error: 0.1862322 +- 0.022  tau: 17.426698 +- 3.8  window: 43  "
@@ -59,13 +61,15 @@ const cli_case gamma_cases[] = {
     {"after_an_operand_is_ignored", {"data", "--gamma"}, one_to_six, "", "", 0},
 
     // What S may be.
-    {"S_negative", {"--gamma=-1"}, one_to_six, "", report("No valid choice"), 1},
-    {"S_infinite", {"--gamma=inf"}, one_to_six, "", report("No valid choice"), 1},
-    {"S_not_a_number", {"--gamma=nan"}, one_to_six, "", report("No valid choice"), 1},
-    {"S_empty", {"--gamma="}, one_to_six, "", report("No valid choice"), 1},
-    {"S_text", {"--gamma=fast"}, one_to_six, "", report("No valid choice"), 1},
-    {"S_with_trailing_text", {"--gamma=1.5x"}, one_to_six, "", report("No valid choice"), 1},
-    {"name_is_case_sensitive", {"--Gamma"}, one_to_six, "", report("No valid choice"), 1},
+    // A bad S is refused, with the option and what it takes named.
+    {"S_negative", {"--gamma=-1"}, one_to_six, "", bad_S, 1},
+    {"S_infinite", {"--gamma=inf"}, one_to_six, "", bad_S, 1},
+    {"S_not_a_number", {"--gamma=nan"}, one_to_six, "", bad_S, 1},
+    {"S_empty", {"--gamma="}, one_to_six, "", bad_S, 1},
+    {"S_text", {"--gamma=fast"}, one_to_six, "", bad_S, 1},
+    {"S_with_trailing_text", {"--gamma=1.5x"}, one_to_six, "", bad_S, 1},
+    {"name_is_case_sensitive", {"--Gamma"}, one_to_six, "",
+     report("unknown option --Gamma (--help lists the long options)"), 1},
 
     // The record rules of -a.
     {"empty_input", {"--gamma"}, "", "", report("not enough data"), 1},
