@@ -233,28 +233,34 @@ struct chains_view {
   std::int64_t draw_stride;
 };
 
-// The convergence diagnostics of Vehtari, Gelman, Simpson, Carpenter and
-// Bürkner, "Rank-normalization, folding, and localization: an improved
-// R-hat for assessing convergence of MCMC", Bayesian Analysis 16 (2021)
-// 667-718, with the conventions of their reference implementation. Each
-// chain is split in halves (the middle draw of an odd chain dropped), so
-// M chains of N draws become 2M chains of N/2; rank normalisation ranks
+// The convergence diagnostics and posterior summaries of Vehtari, Gelman,
+// Simpson, Carpenter and Bürkner, "Rank-normalization, folding, and
+// localization: an improved R-hat for assessing convergence of MCMC",
+// Bayesian Analysis 16 (2021) 667-718, each computed as the R package
+// posterior (1.4.0) computes it; docs/chains.md states every definition.
+// Each chain is split in halves (the middle draw of an odd chain dropped),
+// so M chains of N draws become 2M chains of N/2; rank normalisation ranks
 // all kept draws together, ties sharing their mean rank r, and takes
-// z = Φ⁻¹((r − 3/8)/(S + 1/4)), S the number of kept draws. A parameter
-// whose draws are not all finite, or whose range is below the double
-// epsilon (a constant), gets NaN; so does one with too few draws per chain
-// (R-hat: 4, ESS and MCSE: 6). Each parameter costs a sort of its draws and
-// lag sums up to the end of Geyer's initial positive sequence; the working
-// memory is O(chains·draws) per thread.
+// z = Φ⁻¹((r − 3/8)/(S + 1/4)), S the number of kept draws. Every figure
+// is NaN where posterior gives NA: when what it is formed from holds a
+// value that is not finite or has a range below the double epsilon, and
+// for too few draws per chain (R-hat: 4, ESS and MCSE: 6). Every draw is
+// centred on its exact mean before the variances and autocovariances are
+// formed, so that draws far from zero keep their digits. Each parameter
+// costs a sort of its draws and lag sums up to the end of Geyer's initial
+// positive sequence; the working memory is O(chains·draws) per thread.
 enum class rhat_method {
   rank,   // the larger of the R-hat of the rank-normalised split chains and of their folds |x − median|
   basic,  // the R-hat of the split chains themselves
 };
 
 enum class ess_method {
-  bulk,  // of the rank-normalised split chains
-  tail,  // the smaller of those of the indicators x ≤ q05 and x ≤ q95 (quantiles of type 7 of all draws)
-  mean,  // of the split chains themselves
+  bulk,    // of the rank-normalised split chains
+  tail,    // the smaller of ess_quantile at 0.05 and at 0.95
+  mean,    // of the split chains themselves
+  median,  // ess_quantile at 0.5
+  sd,      // of the split chains of |x − mean|
+  basic,   // of the split chains themselves, as mean
 };
 
 enum class ess_scale {
@@ -262,10 +268,30 @@ enum class ess_scale {
   relative,  // 1/τ: the ESS per kept draw
 };
 
+enum class mcse_method {
+  mean,    // sd over the square root of ess(mean)
+  median,  // mcse_quantile at 0.5
+  sd,      // of the standard deviation, from the ESS of the squared deviations
+};
+
 // sqrt((N·B/W + N − 1)/N) of the split chains, B the variance of their
 // means, W the mean of their variances (divisors one less than the count).
 QUORV_API std::vector<double> rhat(const chains_view& draws, rhat_method method = rhat_method::rank,
                                    int threads = 0);
+
+// Nested R-hat (Margossian, Bradley, Hoffman, Gelman, "Nested R̂: assessing
+// the convergence of Markov chain Monte Carlo when running many short
+// chains", Bayesian Analysis 2024) of chains grouped in K superchains of M
+// chains each, chain m in superchain superchain_of[m] (0 … K − 1), N ≥ 1
+// draws per chain: sqrt(1 + B/W), B the variance of the superchains' means
+// (divisor K − 1), W the mean over superchains of (the variance of their
+// chains' means, divisor M − 1, 0 for M = 1) + (the mean of their chains'
+// variances, divisor N − 1, 0 for N = 1). No splitting and no ranks. Throws
+// std::invalid_argument unless superchain_of has one entry per chain, in
+// 0 … K − 1, every superchain holding the same number of chains.
+QUORV_API std::vector<double> rhat_nested(const chains_view& draws,
+                                          std::span<const std::int64_t> superchain_of,
+                                          int threads = 0);
 
 // S/τ, τ = −1 + 2·Σ ρ(t) over Geyer's initial positive sequence of the
 // pairs ρ(t) + ρ(t + 1) (made monotone), ρ from the chains' autocovariances
@@ -273,19 +299,57 @@ QUORV_API std::vector<double> rhat(const chains_view& draws, rhat_method method 
 QUORV_API std::vector<double> ess(const chains_view& draws, ess_method method = ess_method::bulk,
                                   ess_scale scale = ess_scale::absolute, int threads = 0);
 
-// The Monte Carlo standard error of the mean: the standard deviation of all
-// draws (divisor chains·draws − 1) over the square root of the mean ESS.
-QUORV_API std::vector<double> mcse(const chains_view& draws, int threads = 0);
+// The ESS of the split chains of the indicators x ≤ q, q the quantile of
+// type 7 of all draws at prob (at (S − 1/2)/S for prob = 1). Throws
+// std::invalid_argument for prob outside [0, 1].
+QUORV_API std::vector<double> ess_quantile(const chains_view& draws, double prob,
+                                           ess_scale scale = ess_scale::absolute, int threads = 0);
 
-// The three figures that a posterior's summary reports for every
-// parameter, from one sort of its draws: the bits of rhat(rank),
-// ess(bulk) and ess(tail), in about half their time.
+// The Monte Carlo standard error of the mean, the median or the standard
+// deviation.
+QUORV_API std::vector<double> mcse(const chains_view& draws, mcse_method method = mcse_method::mean,
+                                   int threads = 0);
+
+// The Monte Carlo standard error of the quantile at prob: half the distance
+// between the sorted draws x(max(⌊a·S⌋, 1)) and x(min(⌈b·S⌉, S)), a and b
+// the 0.1586553 and 0.8413447 quantiles of beta(E·prob + 1, E·(1 − prob) + 1),
+// E = ess_quantile(prob). Throws std::invalid_argument for prob outside [0, 1].
+QUORV_API std::vector<double> mcse_quantile(const chains_view& draws, double prob, int threads = 0);
+
+// The three convergence figures of a posterior's summary, from one sort of
+// its draws: the bits of rhat(rank), ess(bulk) and ess(tail).
 struct chains_summary {
   double rhat;      // rhat_method::rank
   double ess_bulk;  // ess_method::bulk
   double ess_tail;  // ess_method::tail
 };
 QUORV_API std::vector<chains_summary> summarize_chains(const chains_view& draws, int threads = 0);
+
+// What posterior's summarise_draws gives with its default summary,
+// convergence and MCSE measures, and the shortest interval, of every
+// parameter from one sort of its draws; each figure the bits of its own
+// function above.
+struct posterior_summary {
+  double mean;         // of all draws
+  double median;       // of all draws
+  double sd;           // of all draws, divisor S − 1
+  double mad;          // 1.4826 · median |x − median|
+  double q5;           // quantile of type 7 at 0.05
+  double q95;          // quantile of type 7 at 0.95
+  double rhat;         // rhat_method::rank
+  double ess_bulk;     // ess_method::bulk
+  double ess_tail;     // ess_method::tail
+  double mcse_mean;    // mcse_method::mean
+  double mcse_median;  // mcse_method::median
+  double mcse_sd;      // mcse_method::sd
+  double mcse_q5;      // mcse_quantile at 0.05
+  double mcse_q95;     // mcse_quantile at 0.95
+  double hdi_low;      // the shortest interval holding floor(hdi_prob·S) + 1 sorted draws
+  double hdi_high;     // (the first of the shortest, as ArviZ's hdi)
+};
+// Throws std::invalid_argument for hdi_prob outside (0, 1).
+QUORV_API std::vector<posterior_summary> summary(const chains_view& draws, double hdi_prob = 0.94,
+                                                 int threads = 0);
 
 // Wolff's Γ-method of every series of the view, its chains the replicas (R
 // = chains, all of `draws` values): field k of each vector is the figure of
@@ -321,7 +385,8 @@ QUORV_API double rhat(std::span<const double> draws, std::int64_t chains,
                       rhat_method method = rhat_method::rank);
 QUORV_API double ess(std::span<const double> draws, std::int64_t chains,
                      ess_method method = ess_method::bulk, ess_scale scale = ess_scale::absolute);
-QUORV_API double mcse(std::span<const double> draws, std::int64_t chains);
+QUORV_API double mcse(std::span<const double> draws, std::int64_t chains,
+                      mcse_method method = mcse_method::mean);
 
 // The number of threads that threads = 0 stands for.
 QUORV_API int default_threads();

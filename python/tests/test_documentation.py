@@ -42,7 +42,7 @@ def test_the_gamma_method_example_prints_what_its_page_shows(tmp_path):
 
 
 def test_the_many_chains_example_prints_what_its_page_shows():
-    example_prints_what_the_page_shows("docs/chains.md", "# Diagnostics of many chains", ROOT)
+    example_prints_what_the_page_shows("docs/chains.md", "## Many chains at once", ROOT)
 
 
 def test_the_type_stubs_beside_the_module_give_every_public_function_and_field():
@@ -80,6 +80,7 @@ def test_the_stub_gives_the_fields_of_each_result_type_in_the_order_and_kind_of_
     one = {"series_summary": "series_summary", "uneven_summary": "uneven_summary",
            "density_histogram": "density_histogram", "gamma_result": "gamma_result"}
     batch = {"series_summaries": "series_summary", "chains_summaries": "chains_summary",
+             "posterior_summaries": "posterior_summary",
              "gamma_results": "gamma_result"}
     for stub_class, table in one.items():
         rows = _core._result_fields[table]

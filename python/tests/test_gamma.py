@@ -190,7 +190,7 @@ def test_known_cases_and_verdicts():
         lambda: quorv.gamma_method([[1.0, 2.0], [3.0]]),
         lambda: quorv.gamma_method([[1.0, 2.0], []]),
         lambda: quorv.gamma_method(np.ones((0, 5))),
-        lambda: quorv.gamma_method(np.ones((2, 3, 1))),
+        lambda: quorv.gamma_method(np.ones((3, 1, 2))),
         lambda: quorv.gamma_method([np.ones((2, 2)), np.ones((2, 2))]),
         lambda: quorv.gamma_method(np.arange(10.0), S=-1),
         lambda: quorv.gamma_method(np.arange(10.0), S=math.inf),
@@ -308,18 +308,18 @@ def test_an_array_of_many_series_gives_the_bits_of_one_call_per_series(options):
     fields = FIELDS
     expected = {f: np.array([getattr(quorv.gamma_method(x[i], **options), f) for i in np.ndindex(3, 5)]).reshape(3, 5)
                 for f in fields}
-    sampler = np.moveaxis(x, (-2, -1), (0, 1))  # (chain, draw, ...) as samplers write, read in place
+    sampler = np.moveaxis(x, (-2, -1), (0, 1))  # (chain, draw, ...) as samplers write, the default, read in place
     for threads in (1, 2, 7):
-        for r in (quorv.gamma_method(x, threads=threads, **options),
-                  quorv.gamma_method(sampler, chain_axis=0, draw_axis=1, threads=threads, **options)):
+        for r in (quorv.gamma_method(x, chain_axis=-2, draw_axis=-1, threads=threads, **options),
+                  quorv.gamma_method(sampler, threads=threads, **options)):
             assert isinstance(r, quorv.gamma_results) and r._fields == tuple(fields)
             for f in fields:
                 values = getattr(r, f)
                 assert values.shape == (3, 5) and not values.flags.writeable
                 assert values.dtype == expected[f].dtype and same_bits(values, expected[f]), (threads, f)
-    one_chain = quorv.gamma_method(x[:, :, :1], **options)
+    one_chain = quorv.gamma_method(x[:, :, :1], chain_axis=-2, draw_axis=-1, **options)
     assert same_bits(one_chain.error[2, 3], quorv.gamma_method(x[2, 3, 0], **options).error)
-    assert quorv.gamma_method(x[:0]).value.shape == (0, 5)
+    assert quorv.gamma_method(x[:0], chain_axis=-2, draw_axis=-1).value.shape == (0, 5)
     assert same_bits(figures(quorv.gamma_method(x[0, 0].T.copy(), chain_axis=1, draw_axis=0)),
                      figures(quorv.gamma_method(x[0, 0])))
 
@@ -327,15 +327,15 @@ def test_an_array_of_many_series_gives_the_bits_of_one_call_per_series(options):
 @pytest.mark.parametrize(
     "call,error,message",
     [
-        (lambda: quorv.gamma_method(np.ones((2, 3, 9)), chain_axis=-1), ValueError, "same axis"),
+        (lambda: quorv.gamma_method(np.ones((2, 3, 9)), chain_axis=1), ValueError, "same axis"),
         (lambda: quorv.gamma_method(np.ones((2, 3, 9)), draw_axis=3), ValueError, "draw_axis 3 is out of bounds"),
         (lambda: quorv.gamma_method(np.ones((2, 3, 9)), chain_axis=0.0), TypeError, "chain_axis must be an integer"),
         (lambda: quorv.gamma_method(np.ones((3, 9)), chain_axis=2), ValueError, "chain_axis 2 is out of bounds"),
         (lambda: quorv.gamma_method(np.ones(9), draw_axis=0), ValueError, "two or more dimensions"),
-        (lambda: quorv.gamma_method(np.ones((2, 3, 0))), ValueError, "^values has no draws"),
-        (lambda: quorv.gamma_method(np.ones((2, 1, 1))), ValueError, "^not enough data$"),
+        (lambda: quorv.gamma_method(np.ones((3, 0, 2))), ValueError, "^values has no draws"),
+        (lambda: quorv.gamma_method(np.ones((1, 1, 2))), ValueError, "^not enough data$"),
         (lambda: quorv.gamma_method(np.ones((2, 3, 9)), S=-1), ValueError, "S must be"),
-        (lambda: quorv.gamma_method(np.ones((0, 3, 9)), window=5), ValueError, "W_max = 4"),
+        (lambda: quorv.gamma_method(np.ones((3, 9, 0)), window=5), ValueError, "W_max = 4"),
         (lambda: quorv.gamma_method(np.ones((2, 3, 9)), S="1"), TypeError, "S must be a real number"),
         (lambda: quorv.gamma_method(np.ones((2, 3, 9)), threads=0), ValueError, "threads must be a positive"),
         (lambda: quorv.gamma_method(np.ones(9), threads=0), ValueError, "threads must be a positive"),
@@ -353,7 +353,7 @@ def test_xarray_gives_a_dataset_of_the_fields():
 
     x = series_of_chains((6, 4, 200), seed=21)
     data = xarray.DataArray(np.moveaxis(x, 0, -1), dims=("chain", "draw", "parameter"))
-    r, d = quorv.gamma_method(x, S=2.0), qx.gamma_method(data, S=2.0, threads=2)
+    r, d = quorv.gamma_method(x, S=2.0, chain_axis=-2, draw_axis=-1), qx.gamma_method(data, S=2.0, threads=2)
     assert tuple(d.data_vars) == quorv.gamma_results._fields
     for f in quorv.gamma_results._fields:
         assert d[f].dims == ("parameter",) and same_bits(d[f].values, getattr(r, f)), f

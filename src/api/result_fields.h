@@ -166,6 +166,25 @@ inline constexpr std::tuple chains_summary_fields{
           "ess(x, 'tail'): the smaller of the ESS of the indicators x <= q05 and x <= q95"},
 };
 
+inline constexpr std::tuple posterior_summary_fields{
+    field{"mean", &posterior_summary::mean, "the mean of all draws"},
+    field{"median", &posterior_summary::median, "the median of all draws (quantile of type 7 at 0.5)"},
+    field{"sd", &posterior_summary::sd, "the standard deviation of all draws (divisor S - 1)"},
+    field{"mad", &posterior_summary::mad, "1.4826 times the median of |x - median| (R's mad)"},
+    field{"q5", &posterior_summary::q5, "the quantile of type 7 at 0.05"},
+    field{"q95", &posterior_summary::q95, "the quantile of type 7 at 0.95"},
+    field{"rhat", &posterior_summary::rhat, "rhat(x): the larger of the R-hat of the rank-normalised split chains and of their folds"},
+    field{"ess_bulk", &posterior_summary::ess_bulk, "ess(x, 'bulk')"},
+    field{"ess_tail", &posterior_summary::ess_tail, "ess(x, 'tail')"},
+    field{"mcse_mean", &posterior_summary::mcse_mean, "mcse(x, 'mean')"},
+    field{"mcse_median", &posterior_summary::mcse_median, "mcse(x, 'median')"},
+    field{"mcse_sd", &posterior_summary::mcse_sd, "mcse(x, 'sd')"},
+    field{"mcse_q5", &posterior_summary::mcse_q5, "mcse(x, 'quantile', prob=0.05)"},
+    field{"mcse_q95", &posterior_summary::mcse_q95, "mcse(x, 'quantile', prob=0.95)"},
+    field{"hdi_low", &posterior_summary::hdi_low, "the lower end of the shortest interval holding floor(hdi_prob*S) + 1 sorted draws (ArviZ's hdi)"},
+    field{"hdi_high", &posterior_summary::hdi_high, "its upper end"},
+};
+
 // ---- the check that every member has its row --------------------------------
 
 // Converts to any member's type: the probe that counts an aggregate's members.
@@ -205,5 +224,6 @@ static_assert(member_count<density_histogram>() == row_count<decltype(density_hi
 static_assert(member_count<gamma_result>() == row_count<decltype(gamma_result_fields)>);
 static_assert(member_count<gamma_results>() == column_count(gamma_result_fields));
 static_assert(member_count<chains_summary>() == row_count<decltype(chains_summary_fields)>);
+static_assert(member_count<posterior_summary>() == row_count<decltype(posterior_summary_fields)>);
 
 }  // namespace quorv::detail
