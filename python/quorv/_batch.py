@@ -109,7 +109,7 @@ def _columns(result_type, suffix=""):
 
 
 # The dtype of each kind of field as an array over the series.
-DTYPES = {"float": np.float64, "int": np.int64, "bool": np.bool_}
+DTYPES = {"float": np.float64, "int": np.int64, "bool": np.bool_, "verdict": np.uint32}
 
 
 def column_dtypes(result_type):
@@ -154,19 +154,21 @@ gamma_results = _fields_type(
 )
 
 
-def _gamma_arrays(values, S, window, chain_axis, draw_axis, threads):
+def _gamma_arrays(values, S, window, chain_axis, draw_axis, threads, tau_exp=None, n_sigma=1.0):
     """The Gamma-method of every series of values (any number of leading axes):
     a dict of the fields of gamma_results, numpy scalars for none."""
 
     def analysis(series, count):
         S_ = _arguments.real_number(S, "S")
-        return _core._gamma_method(series, S_, _arguments.optional_integer(window, "window"), count)
+        return _core._gamma_method(series, S_, _arguments.optional_integer(window, "window"),
+                                   _arguments.optional_real_number(tau_exp, "tau_exp"),
+                                   _arguments.real_number(n_sigma, "n_sigma"), count)
 
     return over_chains(analysis, values, chain_axis, draw_axis, threads, name="values")
 
 
-def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=None):
-    """gamma_method(values: ArrayLike | Sequence[ArrayLike], S: float = 1.5, window: int | None = None, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> gamma_result | gamma_results
+def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=None, tau_exp=None, n_sigma=1.0):
+    """gamma_method(values: ArrayLike | Sequence[ArrayLike], S: float = 1.5, window: int | None = None, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None, tau_exp: float | None = None, n_sigma: float = 1.0) -> gamma_result | gamma_results
 
     Wolff's Gamma-method: the error of a mean with an automatic window, the error of the error and the error of tau.
 
@@ -176,6 +178,11 @@ def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=
     least 2 values.
     S: the ratio of the window to tau_W, 1.5 by default (Wolff); 0 gives W = 0.
     window: a window W of your own, 0 ... W_max: no search.
+    tau_exp: the exponential time of the slowest mode, > 0 (Schaefer, Sommer,
+    Virotta, Nucl. Phys. B 845 (2011) 93, as pyerrors forms it): the window is
+    the first W whose rho(W) - n_sigma*drho(W) < 0 and the tail
+    2*tau_exp*|rho(W + 1)| is added to tau (docs/gamma-method.md).
+    n_sigma: that rule's number of standard errors, 1 by default.
     Returns a gamma_result.
 
     The definitions (U. Wolff, Comput. Phys. Commun. 156 (2004) 143: Gamma(t)
@@ -210,21 +217,23 @@ def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=
     """
     # A list stays a list of replicas, as it always was, whatever it holds.
     if isinstance(values, np.ndarray) and values.ndim >= 3:
-        return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads))
+        return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads, tau_exp, n_sigma))
     _arguments.thread_count(threads)
     if isinstance(values, np.ndarray) and values.ndim == 2:
         chain, _ = _arguments.chain_and_draw_axes(chain_axis, draw_axis, 2)
-        return _one_gamma_method(values if chain == 0 else values.T, S, window)
+        return _one_gamma_method(values if chain == 0 else values.T, S, window, tau_exp, n_sigma)
     if (chain_axis, draw_axis) != (0, 1):
         raise ValueError("chain_axis and draw_axis apply to an array of two or more dimensions, "
                          "not to one chain or a list of replicas")
-    return _one_gamma_method(values, S, window)
+    return _one_gamma_method(values, S, window, tau_exp, n_sigma)
 
 
-def _one_gamma_method(values, S, window):
+def _one_gamma_method(values, S, window, tau_exp, n_sigma):
     replicas, one_chain = _arguments.replicas(values, "values")
     S = _arguments.real_number(S, "S")
-    return _core.gamma_method(replicas, one_chain, S, _arguments.optional_integer(window, "window"))
+    return _core.gamma_method(replicas, one_chain, S, _arguments.optional_integer(window, "window"),
+                              _arguments.optional_real_number(tau_exp, "tau_exp"),
+                              _arguments.real_number(n_sigma, "n_sigma"))
 
 
 def summarize_chains(x, chain_axis=0, draw_axis=1, threads=None):
