@@ -86,9 +86,9 @@ std::vector<std::vector<double>> table() {
 
 constexpr std::int64_t every_lag = std::numeric_limits<std::int64_t>::max();
 
-class lag_windows_form : public each_vector_form {};
+class peer_correlation_times_form : public each_vector_form {};
 
-TEST_P(lag_windows_form, sokal_window_is_the_definitions_bits) {
+TEST_P(peer_correlation_times_form, sokal_window_is_the_definitions_bits) {
   for (const auto& d : table()) {
     // Three walkers: the series, the series reversed, and the series turned by a third.
     std::vector<std::vector<double>> walkers{d, {d.rbegin(), d.rend()}, d};
@@ -106,7 +106,7 @@ TEST_P(lag_windows_form, sokal_window_is_the_definitions_bits) {
   }
 }
 
-TEST_P(lag_windows_form, statistical_inefficiency_is_the_definitions_bits) {
+TEST_P(peer_correlation_times_form, statistical_inefficiency_is_the_definitions_bits) {
   for (const auto& d : table()) {
     for (const inefficiency_rule rule : {inefficiency_rule{false, 3}, {true, 3}, {false, 40}}) {
       const double covariance = mean_square(d);
@@ -120,7 +120,7 @@ TEST_P(lag_windows_form, statistical_inefficiency_is_the_definitions_bits) {
   }
 }
 
-TEST_P(lag_windows_form, every_form_gives_the_plain_forms_bits) {
+TEST_P(peer_correlation_times_form, every_form_gives_the_plain_forms_bits) {
   const auto series = table();
   std::vector<std::span<const double>> several(series.begin(), series.end());
   const auto plain = in_form(vector_form::plain, [&] {
@@ -143,7 +143,7 @@ TEST_P(lag_windows_form, every_form_gives_the_plain_forms_bits) {
 // Long runs of lags (a random walk of 20000 values: windows and runs that
 // reach far) on several threads give one thread's bits, and the budget of
 // lags stops the window search short when it lies beyond.
-TEST(lag_windows_threads, every_thread_count_gives_one_threads_bits) {
+TEST(peer_correlation_times_threads, every_thread_count_gives_one_threads_bits) {
   const std::vector<double> walk = deviations(quorv_test::ar1(31, 20000, 1.0));
   const std::vector<double> other = deviations(quorv_test::ar1(32, 20000, 0.999));
   std::vector<double> rows = walk;
@@ -177,7 +177,7 @@ TEST(lag_windows_threads, every_thread_count_gives_one_threads_bits) {
   EXPECT_FALSE(adjusted_inefficiency_terms(walk, 3, 100, 4).complete);
 }
 
-INSTANTIATE_TEST_SUITE_P(forms, lag_windows_form, testing::ValuesIn(supported_vector_forms()),
+INSTANTIATE_TEST_SUITE_P(forms, peer_correlation_times_form, testing::ValuesIn(supported_vector_forms()),
                          form_name);
 
 // Each tail's g from the shared sums against a restart on its own
