@@ -47,7 +47,17 @@ quorv::ess_method ess_method_of(const std::string& name) {
   if (name == "bulk") return quorv::ess_method::bulk;
   if (name == "tail") return quorv::ess_method::tail;
   if (name == "mean") return quorv::ess_method::mean;
-  throw py::value_error("method must be 'bulk', 'tail' or 'mean', not '" + name + "'");
+  if (name == "median") return quorv::ess_method::median;
+  if (name == "sd") return quorv::ess_method::sd;
+  if (name == "basic") return quorv::ess_method::basic;
+  throw py::value_error("unknown ess method '" + name + "'");
+}
+
+quorv::mcse_method mcse_method_of(const std::string& name) {
+  if (name == "mean") return quorv::mcse_method::mean;
+  if (name == "median") return quorv::mcse_method::median;
+  if (name == "sd") return quorv::mcse_method::sd;
+  throw py::value_error("unknown mcse method '" + name + "'");
 }
 
 }  // namespace
@@ -55,21 +65,36 @@ quorv::ess_method ess_method_of(const std::string& name) {
 void bind_batches(py::module_& m) {
   using quorv::detail::columns_of;
   quorv::detail::register_fields(m, "chains_summary", quorv::detail::chains_summary_fields);
+  quorv::detail::register_fields(m, "posterior_summary", quorv::detail::posterior_summary_fields);
   m.def("_rhat", [](const py::array& x, const std::string& method, int threads) {
     const quorv::chains_view view = chains_of(x);
     const quorv::rhat_method how = rhat_method_of(method);
     return read_only_array(without_lock([&] { return quorv::rhat(view, how, threads); }));
   }, "x"_a, "method"_a, "threads"_a);
-  m.def("_ess", [](const py::array& x, const std::string& method, bool relative, int threads) {
+  m.def("_rhat_nested", [](const py::array& x, const std::vector<std::int64_t>& superchain_of, int threads) {
     const quorv::chains_view view = chains_of(x);
-    const quorv::ess_method how = ess_method_of(method);
+    return read_only_array(without_lock([&] { return quorv::rhat_nested(view, superchain_of, threads); }));
+  }, "x"_a, "superchain_of"_a, "threads"_a);
+  m.def("_ess", [](const py::array& x, const std::string& method, double prob, bool relative, int threads) {
+    const quorv::chains_view view = chains_of(x);
     const quorv::ess_scale scale = relative ? quorv::ess_scale::relative : quorv::ess_scale::absolute;
+    if (method == "quantile")
+      return read_only_array(without_lock([&] { return quorv::ess_quantile(view, prob, scale, threads); }));
+    const quorv::ess_method how = ess_method_of(method);
     return read_only_array(without_lock([&] { return quorv::ess(view, how, scale, threads); }));
-  }, "x"_a, "method"_a, "relative"_a, "threads"_a);
-  m.def("_mcse", [](const py::array& x, int threads) {
+  }, "x"_a, "method"_a, "prob"_a, "relative"_a, "threads"_a);
+  m.def("_mcse", [](const py::array& x, const std::string& method, double prob, int threads) {
     const quorv::chains_view view = chains_of(x);
-    return read_only_array(without_lock([&] { return quorv::mcse(view, threads); }));
-  }, "x"_a, "threads"_a);
+    if (method == "quantile")
+      return read_only_array(without_lock([&] { return quorv::mcse_quantile(view, prob, threads); }));
+    const quorv::mcse_method how = mcse_method_of(method);
+    return read_only_array(without_lock([&] { return quorv::mcse(view, how, threads); }));
+  }, "x"_a, "method"_a, "prob"_a, "threads"_a);
+  m.def("_summary", [](const py::array& x, double hdi_prob, int threads) {
+    const quorv::chains_view view = chains_of(x);
+    return columns_of(without_lock([&] { return quorv::summary(view, hdi_prob, threads); }),
+                      quorv::detail::posterior_summary_fields);
+  }, "x"_a, "hdi_prob"_a, "threads"_a);
   m.def("_summarize_chains", [](const py::array& x, int threads) {
     const quorv::chains_view view = chains_of(x);
     return columns_of(without_lock([&] { return quorv::summarize_chains(view, threads); }),
@@ -84,12 +109,13 @@ void bind_batches(py::module_& m) {
     const quorv::series_view view = series_of(x);
     return read_only_array(without_lock([&] { return quorv::autocorrelation(view, max_lag, threads); }));
   }, "x"_a, "max_lag"_a, "threads"_a);
-  m.def("_gamma_method", [](const py::array& x, double S, std::optional<std::int64_t> window, int threads) {
+  m.def("_gamma_method", [](const py::array& x, double S, std::optional<std::int64_t> window,
+                            std::optional<double> tau_exp, double n_sigma, int threads) {
     const quorv::chains_view view = chains_of(x);
-    const quorv::gamma_options options{.S = S, .window = window};
+    const quorv::gamma_options options{.S = S, .window = window, .tau_exp = tau_exp, .n_sigma = n_sigma};
     return quorv::detail::columns_of_batch(
         without_lock([&] { return quorv::gamma_method(view, options, threads); }),
         quorv::detail::gamma_result_fields);
-  }, "x"_a, "S"_a, "window"_a, "threads"_a);
+  }, "x"_a, "S"_a, "window"_a, "tau_exp"_a, "n_sigma"_a, "threads"_a);
   m.def("_default_threads", &quorv::default_threads);
 }

@@ -92,8 +92,8 @@ def _returning_a_real_number(f):
     return lambda means: _arguments.real_number(f(means), "the value of f")
 
 
-def derived_gamma_method(f, observables, S=1.5, window=None, gradient=None):
-    """derived_gamma_method(f: Callable[[NDArray[np.float64]], float], observables: Sequence[ArrayLike | Sequence[ArrayLike]], S: float = 1.5, window: int | None = None, gradient: ArrayLike | None = None) -> gamma_result
+def derived_gamma_method(f, observables, S=1.5, window=None, gradient=None, tau_exp=None, n_sigma=1.0):
+    """derived_gamma_method(f: Callable[[NDArray[np.float64]], float], observables: Sequence[ArrayLike | Sequence[ArrayLike]], S: float = 1.5, window: int | None = None, gradient: ArrayLike | None = None, tau_exp: float | None = None, n_sigma: float = 1.0) -> gamma_result
 
     Wolff's Gamma-method for a function of several means, such as a ratio.
 
@@ -102,7 +102,7 @@ def derived_gamma_method(f, observables, S=1.5, window=None, gradient=None):
     observables: a list with one entry per observable, each shaped as the
     values of gamma_method (one chain, replicas x draws, or a list of
     replicas), all with the same replica lengths.
-    S, window: as for gamma_method.
+    S, window, tau_exp, n_sigma: as for gamma_method.
     gradient: the p derivatives of f at the means; by default central
     differences (f(abar + h_a*e_a) - f(abar - h_a*e_a))/(2*h_a) with
     h_a = sqrt(Gamma_aa(0)/N)/2, Gamma_aa(0) the variance of observable a with
@@ -128,5 +128,7 @@ def derived_gamma_method(f, observables, S=1.5, window=None, gradient=None):
     if gradient is not None:
         gradient = _arguments.real_values(gradient, "gradient")
     columns = bool(inputs) and all(one_chain for _, one_chain in inputs)
+    tau_exp = _arguments.optional_real_number(tau_exp, "tau_exp")
+    n_sigma = _arguments.real_number(n_sigma, "n_sigma")
     return _core.derived_gamma_method(_returning_a_real_number(f), [replicas for replicas, _ in inputs],
-                                      columns, S, window, gradient)
+                                      columns, S, window, gradient, tau_exp, n_sigma)

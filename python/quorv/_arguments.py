@@ -129,6 +129,51 @@ def choice(method, choices):
     return method
 
 
+def probability(prob, name, method):
+    """prob as a float in [0, 1] for method "quantile"; 0 (unused) for
+    another method, which takes none."""
+    if method != "quantile":
+        if prob is not None:
+            raise ValueError(f"{name} applies to method 'quantile' only, not {method!r}")
+        return 0.0
+    if prob is None:
+        raise ValueError(f"method 'quantile' needs {name}")
+    value = real_number(prob, name)
+    if not 0 <= value <= 1:
+        raise ValueError(f"{name} must lie in [0, 1], not {value!r}")
+    return value
+
+
+def open_probability(prob, name):
+    """prob as a float in (0, 1)."""
+    value = real_number(prob, name)
+    if not 0 < value < 1:
+        raise ValueError(f"{name} must lie in (0, 1), not {value!r}")
+    return value
+
+
+def superchain_ids(superchains, chains):
+    """Each chain's superchain as 0 ... K - 1: an integer K for K equal groups
+    of consecutive chains, or a label per chain (numbered in the order they
+    first appear), every superchain holding as many chains."""
+    if isinstance(superchains, (bool, np.bool_)):
+        raise TypeError("superchains must be an integer or a sequence of labels, not bool")
+    if isinstance(superchains, (int, np.integer)):
+        count = int(superchains)
+        if count < 1 or chains % count != 0:
+            raise ValueError(f"superchains {count} must be positive and divide the {chains} chains")
+        return [m // (chains // count) for m in range(chains)]
+    labels = list(superchains)
+    if len(labels) != chains:
+        raise ValueError(f"superchains has {len(labels)} labels for {chains} chains")
+    numbers = {}
+    ids = [numbers.setdefault(label, len(numbers)) for label in labels]
+    sizes = [ids.count(k) for k in range(len(numbers))]
+    if len(set(sizes)) != 1:
+        raise ValueError(f"every superchain must hold the same number of chains, not {sizes}")
+    return ids
+
+
 def flag(value, name):
     """True or False (a Python or numpy boolean)."""
     if not isinstance(value, (bool, np.bool_)):

@@ -8,7 +8,11 @@ import numpy as np
 
 from quorv import _arguments, _core
 
-_METHODS = {"rhat": ("rank", "basic"), "ess": ("bulk", "tail", "mean")}
+_METHODS = {
+    "rhat": ("rank", "basic"),
+    "ess": ("bulk", "tail", "mean", "median", "sd", "quantile", "basic"),
+    "mcse": ("mean", "median", "sd", "quantile"),
+}
 
 
 def _shaped(result, leading):
@@ -105,7 +109,7 @@ def _columns(result_type, suffix=""):
 
 
 # The dtype of each kind of field as an array over the series.
-DTYPES = {"float": np.float64, "int": np.int64, "bool": np.bool_}
+DTYPES = {"float": np.float64, "int": np.int64, "bool": np.bool_, "verdict": np.uint32}
 
 
 def column_dtypes(result_type):
@@ -130,6 +134,15 @@ chains_summaries = _fields_type(
 )
 
 
+posterior_summaries = _fields_type(
+    "posterior_summaries",
+    _columns("posterior_summary"),
+    "The posterior summary of every parameter, as summary gives it: the columns\n"
+    "of posterior's summarise_draws with its default measures and the shortest\n"
+    "interval, each a read-only array over the parameter axes of the draws.",
+)
+
+
 gamma_results = _fields_type(
     "gamma_results",
     _columns("gamma_result", "; an array over the leading axes"),
@@ -141,19 +154,21 @@ gamma_results = _fields_type(
 )
 
 
-def _gamma_arrays(values, S, window, chain_axis, draw_axis, threads):
+def _gamma_arrays(values, S, window, chain_axis, draw_axis, threads, tau_exp=None, n_sigma=1.0):
     """The Gamma-method of every series of values (any number of leading axes):
     a dict of the fields of gamma_results, numpy scalars for none."""
 
     def analysis(series, count):
         S_ = _arguments.real_number(S, "S")
-        return _core._gamma_method(series, S_, _arguments.optional_integer(window, "window"), count)
+        return _core._gamma_method(series, S_, _arguments.optional_integer(window, "window"),
+                                   _arguments.optional_real_number(tau_exp, "tau_exp"),
+                                   _arguments.real_number(n_sigma, "n_sigma"), count)
 
     return over_chains(analysis, values, chain_axis, draw_axis, threads, name="values")
 
 
-def gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1, threads=None):
-    """gamma_method(values: ArrayLike | Sequence[ArrayLike], S: float = 1.5, window: int | None = None, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> gamma_result | gamma_results
+def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=None, tau_exp=None, n_sigma=1.0):
+    """gamma_method(values: ArrayLike | Sequence[ArrayLike], S: float = 1.5, window: int | None = None, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None, tau_exp: float | None = None, n_sigma: float = 1.0) -> gamma_result | gamma_results
 
     Wolff's Gamma-method: the error of a mean with an automatic window, the error of the error and the error of tau.
 
@@ -163,6 +178,11 @@ def gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1, thread
     least 2 values.
     S: the ratio of the window to tau_W, 1.5 by default (Wolff); 0 gives W = 0.
     window: a window W of your own, 0 ... W_max: no search.
+    tau_exp: the exponential time of the slowest mode, > 0 (Schaefer, Sommer,
+    Virotta, Nucl. Phys. B 845 (2011) 93, as pyerrors forms it): the window is
+    the first W whose rho(W) - n_sigma*drho(W) < 0 and the tail
+    2*tau_exp*|rho(W + 1)| is added to tau (docs/gamma-method.md).
+    n_sigma: that rule's number of standard errors, 1 by default.
     Returns a gamma_result.
 
     With R replicas r of lengths N_r, N = sum of N_r, abar the mean of all N
@@ -172,7 +192,9 @@ def gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1, thread
                    t = 0 ... W_max = min N_r / 2
         tau_int(W) = (Gamma(0) + 2*(Gamma(1) + ... + Gamma(W))) / (2*Gamma(0))
 
-    The window is the first W = 1 ... W_max with tau_int(W) <= 1/2 or
+    The window is the first W = 1 ... W_max with tau_int(W) <= 1/2 (at W = 1,
+    an anticorrelated series: the pairs Gamma(2k-1) + Gamma(2k) are summed
+    while they are negative and keep C positive, W = 2k) or
     g(W) = exp(-W/tau_W) - tau_W/sqrt(W*N) < 0,
     tau_W = S/ln((2*tau_int(W) + 1)/(2*tau_int(W) - 1)); none: W = W_max and
     window_found is False. C = Gamma(0) + 2*(Gamma(1) + ... + Gamma(W)); every
@@ -180,7 +202,8 @@ def gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1, thread
     error = sqrt(C/N), error_of_error = error*sqrt((W + 1/2)/N),
     correlation_time tau = C/Gamma(0) (1 + 2*sum rho, twice Wolff's tau_int),
     correlation_time_error = 2*tau*sqrt((W + 1/2 - tau/2)/N),
-    long_enough = N >= 50*tau, and for R >= 2 the value is corrected for bias
+    long_enough = N >= 5*(tau + 2*correlation_time_error), the verdict (a
+    tuple of reasons, empty when trusted), and for R >= 2 the value is corrected for bias
     and q_value tells whether the replicas agree (see gamma_result).
 
     Every sum is accumulated in a fixed order (each replica's in input order,
@@ -195,9 +218,10 @@ def gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1, thread
 
     Many series at once: a numpy array of three or more dimensions holds, at each index
     of the leading axes, one series of replicas of one length, its chains along
-    chain_axis and its draws along draw_axis (by default the last two, as
-    ArviZ's chain_axis=-2, draw_axis=-1; for a two-dimensional array they say
-    which axis holds the replicas). Returns a gamma_results, whose fields are
+    chain_axis and its draws along draw_axis (by default (chain, draw, *shape)
+    as ArviZ holds them, chain_axis=0, draw_axis=1; emcee's get_chain() is
+    chain_axis=1, draw_axis=0; for a two-dimensional array they say which
+    axis holds the replicas). Returns a gamma_results, whose fields are
     read-only arrays over the leading axes, each value bit for bit that of
     gamma_method on that series alone; the autocorrelation is left out. A
     float64 array is read in place through its strides.
@@ -208,24 +232,26 @@ def gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1, thread
     """
     # A list stays a list of replicas, as it always was, whatever it holds.
     if isinstance(values, np.ndarray) and values.ndim >= 3:
-        return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads))
+        return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads, tau_exp, n_sigma))
     _arguments.thread_count(threads)
     if isinstance(values, np.ndarray) and values.ndim == 2:
         chain, _ = _arguments.chain_and_draw_axes(chain_axis, draw_axis, 2)
-        return _one_gamma_method(values if chain == 0 else values.T, S, window)
-    if (chain_axis, draw_axis) != (-2, -1):
+        return _one_gamma_method(values if chain == 0 else values.T, S, window, tau_exp, n_sigma)
+    if (chain_axis, draw_axis) != (0, 1):
         raise ValueError("chain_axis and draw_axis apply to an array of two or more dimensions, "
                          "not to one chain or a list of replicas")
-    return _one_gamma_method(values, S, window)
+    return _one_gamma_method(values, S, window, tau_exp, n_sigma)
 
 
-def _one_gamma_method(values, S, window):
+def _one_gamma_method(values, S, window, tau_exp, n_sigma):
     replicas, one_chain = _arguments.replicas(values, "values")
     S = _arguments.real_number(S, "S")
-    return _core.gamma_method(replicas, one_chain, S, _arguments.optional_integer(window, "window"))
+    return _core.gamma_method(replicas, one_chain, S, _arguments.optional_integer(window, "window"),
+                              _arguments.optional_real_number(tau_exp, "tau_exp"),
+                              _arguments.real_number(n_sigma, "n_sigma"))
 
 
-def summarize_chains(x, chain_axis=-2, draw_axis=-1, threads=None):
+def summarize_chains(x, chain_axis=0, draw_axis=1, threads=None):
     arrays = over_chains(_core._summarize_chains, x, chain_axis, draw_axis, threads)
     return chains_summaries(arrays)
 
@@ -309,26 +335,33 @@ def autocorrelation(values, max_lag=None, threads=None):
 
 
 _DIAGNOSTICS = """
-x: the draws, any array-like of real numbers with a chain and a draw axis
-(by default the last two, as ArviZ's chain_axis=-2, draw_axis=-1); every
-other axis is a leading one, and each index of the leading axes is one
-parameter. A float64 array is read in place through its strides.
+x: the draws, any array-like of real numbers with a chain and a draw axis,
+by default (chain, draw, *shape) as ArviZ, PyMC and NumPyro hold them
+(chain_axis=0, draw_axis=1); every other axis is a parameter axis, and the
+result has the shape of those axes, in their order. Other layouts through
+the axis arguments: emcee's get_chain(), (step, walker, dim), is
+chain_axis=1, draw_axis=0; cmdstanpy's draws(), (draw, chain, column), is
+chain_axis=1, draw_axis=0 too. A float64 array is read in place through
+its strides.
 threads: the threads the parameters are spread over; None for
 QUORV_NUM_THREADS when it is set, otherwise every processor the process may
 use. The results are the same bits whatever the number.
-Returns a read-only float64 array over the leading axes (a numpy scalar for
-a (chain, draw) array).
+Returns a read-only float64 array over the parameter axes (a numpy scalar
+for a (chain, draw) array).
 
-As defined by Vehtari, Gelman, Simpson, Carpenter and Buerkner,
+Each figure is that of the R package posterior (1.4.0), as docs/chains.md
+states it, after Vehtari, Gelman, Simpson, Carpenter and Buerkner,
 "Rank-normalization, folding, and localization: an improved R-hat for
-assessing convergence of MCMC", Bayesian Analysis 16 (2021) 667-718, with
-the conventions of their reference implementation: each chain is split in
-halves (the middle draw of an odd chain dropped), so M chains of N draws
-become 2M of N/2 and S = 2M*floor(N/2) draws are kept; rank normalisation
-ranks all kept draws together, ties sharing their mean rank r, and takes
-z = Phi^-1((r - 3/8)/(S + 1/4)). A parameter whose draws are not all
-finite, or spread by less than the double epsilon (a constant), gives nan;
-so do chains of fewer than 4 draws (rhat) or 6 draws (ess, mcse).
+assessing convergence of MCMC", Bayesian Analysis 16 (2021) 667-718: each
+chain is split in halves (the middle draw of an odd chain dropped), so M
+chains of N draws become 2M of N/2 and S = 2M*floor(N/2) draws are kept;
+rank normalisation ranks all kept draws together, ties sharing their mean
+rank r, and takes z = Phi^-1((r - 3/8)/(S + 1/4)). A figure is nan where
+posterior gives NA: when what it is formed from (the draws, their ranks,
+their indicators) holds a value that is not finite or is spread by less
+than the double epsilon, and for chains of fewer than 4 draws (rhat) or 6
+draws (ess, mcse). The draws are centred on their exact mean, so that draws
+far from zero keep their digits.
 
 Raises TypeError for draws that are not real numbers, ValueError for an
 array of fewer than two axes, axes out of range or the same, an empty chain
@@ -336,11 +369,11 @@ or draw axis, an unknown method, and threads that are not positive.
 """
 
 
-def rhat(x, method="rank", chain_axis=-2, draw_axis=-1, threads=None):
+def rhat(x, method="rank", chain_axis=0, draw_axis=1, threads=None):
     return over_chains(_core._rhat, x, chain_axis, draw_axis, threads, _arguments.choice(method, _METHODS["rhat"]))
 
 
-rhat.__doc__ = """rhat(x: ArrayLike, method: str = 'rank', chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> numpy.ndarray
+rhat.__doc__ = """rhat(x: ArrayLike, method: str = 'rank', chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> numpy.ndarray
 
 The potential scale reduction R-hat of every parameter: near 1 when the
 chains have mixed, above 1.01 when they disagree.
@@ -354,18 +387,23 @@ the count).
 """ + _DIAGNOSTICS
 
 
-def ess(x, method="bulk", relative=False, chain_axis=-2, draw_axis=-1, threads=None):
+def ess(x, method="bulk", relative=False, prob=None, chain_axis=0, draw_axis=1, threads=None):
     relative = _arguments.flag(relative, "relative")
-    return over_chains(_core._ess, x, chain_axis, draw_axis, threads, _arguments.choice(method, _METHODS["ess"]), relative)
+    method = _arguments.choice(method, _METHODS["ess"])
+    p = _arguments.probability(prob, "prob", method)
+    return over_chains(_core._ess, x, chain_axis, draw_axis, threads, method, p, bool(relative))
 
 
-ess.__doc__ = """ess(x: ArrayLike, method: str = 'bulk', relative: bool = False, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> numpy.ndarray
+ess.__doc__ = """ess(x: ArrayLike, method: str = 'bulk', relative: bool = False, prob: float | None = None, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> numpy.ndarray
 
 The effective sample size of every parameter.
 
 method: "bulk" (the default), of the rank-normalised split chains; "tail",
-the smaller of those of the indicators x <= q05 and x <= q95 (quantiles of
-type 7 of all draws); "mean", of the split chains themselves.
+the smaller of "quantile" at 0.05 and at 0.95; "quantile" (with prob), of
+the split chains of the indicators x <= q, q the quantile of type 7 of all
+draws at prob ((S - 1/2)/S for prob = 1); "median", "quantile" at 0.5;
+"mean" and "basic" (the same in posterior), of the split chains
+themselves; "sd", of the split chains of |x - mean|.
 relative: True for the ESS per kept draw, ESS/S.
 ESS = S/tau, tau = -1 + 2*(rho(0) + ... + rho(T - 1)) + rho(T), the
 autocorrelations rho(t) = 1 - (W - mean of the chains' autocovariances at
@@ -376,11 +414,31 @@ are summed directly, a block at a time, only as far as that sequence goes.
 """ + _DIAGNOSTICS
 
 
-def mcse(x, chain_axis=-2, draw_axis=-1, threads=None):
-    return over_chains(_core._mcse, x, chain_axis, draw_axis, threads)
+def mcse(x, method="mean", prob=None, chain_axis=0, draw_axis=1, threads=None):
+    method = _arguments.choice(method, _METHODS["mcse"])
+    p = _arguments.probability(prob, "prob", method)
+    return over_chains(_core._mcse, x, chain_axis, draw_axis, threads, method, p)
 
 
-summarize_chains.__doc__ = """summarize_chains(x: ArrayLike, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> chains_summaries
+def rhat_nested(x, superchains, chain_axis=0, draw_axis=1, threads=None):
+    chains = _chain_count(x, chain_axis)
+    ids = _arguments.superchain_ids(superchains, chains)
+    return over_chains(_core._rhat_nested, x, chain_axis, draw_axis, threads, ids)
+
+
+def _chain_count(x, chain_axis):
+    a = np.asarray(x) if not isinstance(x, np.ndarray) else x
+    if a.ndim < 2:
+        raise ValueError(f"x must have a chain and a draw axis, not {a.ndim} dimension(s)")
+    return a.shape[_arguments.axis_index(chain_axis, a.ndim, "chain_axis")]
+
+
+def summary(x, hdi_prob=0.94, chain_axis=0, draw_axis=1, threads=None):
+    prob = _arguments.open_probability(hdi_prob, "hdi_prob")
+    return posterior_summaries(over_chains(_core._summary, x, chain_axis, draw_axis, threads, prob))
+
+
+summarize_chains.__doc__ = """summarize_chains(x: ArrayLike, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> chains_summaries
 
 What a posterior's summary reports for every parameter: rhat(x),
 ess(x, "bulk") and ess(x, "tail"), bit for bit, from one sort of each
@@ -388,9 +446,48 @@ parameter's draws, in about half the time of the three calls.
 Returns a chains_summaries with the fields rhat, ess_bulk and ess_tail.
 """ + _DIAGNOSTICS
 
-mcse.__doc__ = """mcse(x: ArrayLike, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> numpy.ndarray
+mcse.__doc__ = """mcse(x: ArrayLike, method: str = 'mean', prob: float | None = None, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> numpy.ndarray
 
-The Monte Carlo standard error of the mean of every parameter: the
-standard deviation of all draws (divisor M*N - 1) over the square root of
-the mean ESS (ess(x, "mean")).
+The Monte Carlo standard error of every parameter's mean, median, standard
+deviation or quantile.
+
+method: "mean" (the default), the standard deviation of all draws (divisor
+S - 1) over the square root of ess(x, "mean"); "quantile" (with prob), half
+the distance between the sorted draws x(max(floor(a*S), 1)) and
+x(min(ceil(b*S), S)), a and b the 0.1586553 and 0.8413447 quantiles of
+beta(E*prob + 1, E*(1 - prob) + 1), E = ess(x, "quantile", prob=prob);
+"median", "quantile" at 0.5; "sd", sqrt((m4 - m2^2)/E/m2/4) of the
+deviations d = x - mean, m2 and m4 the means of d^2 and d^4, E the ESS of
+the split chains of d^2.
+""" + _DIAGNOSTICS
+
+rhat_nested.__doc__ = """rhat_nested(x: ArrayLike, superchains: int | Sequence, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> numpy.ndarray
+
+Nested R-hat for many short chains grouped in superchains (Margossian,
+Bradley, Hoffman, Gelman, "Nested R-hat: assessing the convergence of
+Markov chain Monte Carlo when running many short chains", Bayesian Analysis
+2024), defined for one draw per chain too.
+
+superchains: K, for K superchains of consecutive chains (chains 0 ... M-1
+the first, M = chains/K), or one label per chain, each label holding the
+same number M of chains.
+nR-hat = sqrt(1 + B/W): B the variance of the K superchain means (divisor
+K - 1); W the mean over the superchains of (the variance of their M chain
+means, divisor M - 1, or 0 for M = 1) plus (the mean of their chains'
+variances, divisor N - 1, or 0 for N = 1). No splitting, no ranks; nan when
+the draws are not all finite or are constant, or for K = 1.
+""" + _DIAGNOSTICS
+
+summary.__doc__ = """summary(x: ArrayLike, hdi_prob: float = 0.94, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> posterior_summaries
+
+The posterior summary of every parameter, from one sort of its draws:
+what posterior's summarise_draws(x, default_summary_measures(),
+default_convergence_measures(), default_mcse_measures()) gives (mean,
+median, sd, mad, q5, q95, rhat, ess_bulk, ess_tail, mcse_mean, mcse_median,
+mcse_sd, mcse_q5, mcse_q95), each the bits of its own function, and the
+shortest interval holding floor(hdi_prob*S) + 1 of the S sorted draws
+(hdi_low, hdi_high: ArviZ's hdi, the first of the shortest). The quantiles
+are R's type 7; sd has divisor S - 1; mad is 1.4826 * median(|x - median|).
+quorv.xarray.summary gives the same as a pandas DataFrame indexed by
+parameter, as ArviZ's az.summary.
 """ + _DIAGNOSTICS

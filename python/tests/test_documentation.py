@@ -55,8 +55,10 @@ def test_the_type_stubs_beside_the_module_give_every_public_function_and_field()
 
 
 # What the stub must say a field of each kind returns, in a result and in a batch.
-ONE_RESULT = {"float": "float", "int": "int", "bool": "bool", "array": "NDArray[np.float64]"}
-IN_A_BATCH = {"float": "NDArray[np.float64]", "int": "NDArray[np.int64]", "bool": "NDArray[np.bool_]"}
+ONE_RESULT = {"float": "float", "int": "int", "bool": "bool", "array": "NDArray[np.float64]",
+              "verdict": "tuple[str, ...]"}
+IN_A_BATCH = {"float": "NDArray[np.float64]", "int": "NDArray[np.int64]", "bool": "NDArray[np.bool_]",
+              "verdict": "NDArray[np.uint32]"}
 
 
 def test_the_stub_gives_the_fields_of_each_result_type_in_the_order_and_kind_of_its_table():
@@ -70,6 +72,7 @@ def test_the_stub_gives_the_fields_of_each_result_type_in_the_order_and_kind_of_
     one = {"series_summary": "series_summary", "uneven_summary": "uneven_summary",
            "density_histogram": "density_histogram", "gamma_result": "gamma_result"}
     batch = {"series_summaries": "series_summary", "chains_summaries": "chains_summary",
+             "posterior_summaries": "posterior_summary",
              "gamma_results": "gamma_result"}
     for stub_class, table in one.items():
         rows = _core._result_fields[table]
