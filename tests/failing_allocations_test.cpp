@@ -37,6 +37,8 @@ const option_run option_runs[] = {
     {"gamma", {"--gamma"}, column},
     {"gamma_S", {"--gamma=2"}, column},
     {"bin_width", {"--bin-width=0.5", "-r"}, pairs},
+    {"tau_exp", {"--tau-exp=4", "--gamma"}, column},
+    {"n_sigma", {"--tau-exp=4", "--n-sigma=2", "--gamma"}, column},
     {"help", {"--help"}, column},
     {"version", {"--version"}, column},
     {"two_analyses", {"-s", "-a"}, column},
