@@ -42,7 +42,7 @@ bool choose_lag_bin_width(run_settings& settings, std::optional<std::string_view
 bool run_gamma(run_settings& settings, std::optional<std::string_view> value) {
   double S = 1.5;
   if (value && !(read_option_number(*value, S) && S >= 0 && std::isfinite(S))) return false;
-  gamma(settings.input, {.S = S, .window = {}, .tau_exp = settings.tau_exp, .n_sigma = settings.n_sigma});
+  gamma_option(settings.input, {.S = S, .window = {}, .tau_exp = settings.tau_exp, .n_sigma = settings.n_sigma});
   return true;
 }
 

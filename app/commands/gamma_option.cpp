@@ -78,7 +78,7 @@ std::string warning_of(const gamma_result& result) {
 
 }  // namespace
 
-void gamma(input_reader& input, const gamma_options& options) {
+void gamma_option(input_reader& input, const gamma_options& options) {
   const sample_columns columns = read_samples(input, one_number);
   const std::span<const double> replicas[] = {columns.first_values()};
   const replica_spans observables[] = {replicas};

@@ -104,7 +104,7 @@ void bind_gamma(py::module_& m) {
       m, "gamma_result",
       "The Gamma-method analysis of a mean or of a function of several means (U. Wolff, Comput. "
       "Phys. Commun. 156 (2004) 143), as gamma_method and derived_gamma_method give it; "
-      "help(quorv.gamma_method) has the definitions.",
+      "the manual page quorv(1) and quorv/quorv.hpp state the definitions.",
       gamma_result_fields);
   // One result's verdict as its words; a batch holds the mask.
   py::object type = m.attr("gamma_result");

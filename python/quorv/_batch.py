@@ -185,26 +185,11 @@ def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=
     n_sigma: that rule's number of standard errors, 1 by default.
     Returns a gamma_result.
 
-    With R replicas r of lengths N_r, N = sum of N_r, abar the mean of all N
-    values and d_i = a_i - abar (U. Wolff, Comput. Phys. Commun. 156 (2004) 143):
-
-        Gamma(t) = sum over r, i of d_i*d_(i+t) within replica r / (N - R*t),
-                   t = 0 ... W_max = min N_r / 2
-        tau_int(W) = (Gamma(0) + 2*(Gamma(1) + ... + Gamma(W))) / (2*Gamma(0))
-
-    The window is the first W = 1 ... W_max with tau_int(W) <= 1/2 (at W = 1,
-    an anticorrelated series: the pairs Gamma(2k-1) + Gamma(2k) are summed
-    while they are negative and keep C positive, W = 2k) or
-    g(W) = exp(-W/tau_W) - tau_W/sqrt(W*N) < 0,
-    tau_W = S/ln((2*tau_int(W) + 1)/(2*tau_int(W) - 1)); none: W = W_max and
-    window_found is False. C = Gamma(0) + 2*(Gamma(1) + ... + Gamma(W)); every
-    Gamma(t) gains C/N (the bias of abar) and C is formed again. Then
-    error = sqrt(C/N), error_of_error = error*sqrt((W + 1/2)/N),
-    correlation_time tau = C/Gamma(0) (1 + 2*sum rho, twice Wolff's tau_int),
-    correlation_time_error = 2*tau*sqrt((W + 1/2 - tau/2)/N),
-    long_enough = N >= 5*(tau + 2*correlation_time_error), the verdict (a
-    tuple of reasons, empty when trusted), and for R >= 2 the value is corrected for bias
-    and q_value tells whether the replicas agree (see gamma_result).
+    The definitions (U. Wolff, Comput. Phys. Commun. 156 (2004) 143: Gamma(t)
+    over the replicas, the automatic window, the bias correction, the error of
+    the error and of tau, Q) are stated in the manual page quorv(1)
+    (DEFINITIONS) and in the library's header quorv/quorv.hpp; the fields of
+    gamma_result say what each figure is.
 
     Every sum is accumulated in a fixed order (each replica's in input order,
     the replicas' sums in replica order), so the same values give the same bits

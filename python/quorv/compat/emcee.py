@@ -1,8 +1,8 @@
 """quorv.compat.emcee: emcee's autocorrelation functions from exact lag sums.
 
 DESCRIPTION
-    The functions of emcee.autocorr (emcee 3.1) with their arguments and
-    answers:
+    The functions of emcee.autocorr (emcee 3.1.4, as Debian's python3-emcee
+    ships it) with their arguments and answers:
 
         from quorv.compat import emcee as autocorr      # for: from emcee import autocorr
         tau = autocorr.integrated_time(chain)           # chain: (n_steps, n_walkers, n_dim)

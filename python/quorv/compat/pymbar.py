@@ -1,8 +1,10 @@
 """quorv.compat.pymbar: pymbar's timeseries functions from exact lag sums.
 
 DESCRIPTION
-    The functions of pymbar.timeseries with their arguments and answers,
-    under the names of pymbar 4 and, as aliases, of pymbar 3:
+    The functions of pymbar.timeseries (pymbar 3.1.0, as Debian's
+    python3-pymbar ships it; its module calls itself 3.0.5) with their
+    arguments and answers, under the names of pymbar 4 and, as aliases, of
+    pymbar 3:
 
         from quorv.compat import pymbar as timeseries   # for: from pymbar import timeseries
         t0, g, neff_max = timeseries.detect_equilibration(energies)
