@@ -43,7 +43,21 @@ bool choose_lag_bin_width(run_settings& settings, std::optional<std::string_view
 bool run_gamma(run_settings& settings, std::optional<std::string_view> value) {
   double S = 1.5;
   if (value && !(read_option_number(*value, S) && S >= 0 && std::isfinite(S))) return false;
-  gamma(settings.input, S);
+  gamma_option(settings.input, {.S = S, .window = {}, .tau_exp = settings.tau_exp, .n_sigma = settings.n_sigma});
+  return true;
+}
+
+bool choose_tau_exp(run_settings& settings, std::optional<std::string_view> value) {
+  double tau_exp = 0;
+  if (!(read_option_number(*value, tau_exp) && tau_exp > 0 && std::isfinite(tau_exp))) return false;
+  settings.tau_exp = tau_exp;
+  return true;
+}
+
+bool choose_n_sigma(run_settings& settings, std::optional<std::string_view> value) {
+  double n_sigma = 0;
+  if (!(read_option_number(*value, n_sigma) && n_sigma >= 0 && std::isfinite(n_sigma))) return false;
+  settings.n_sigma = n_sigma;
   return true;
 }
 
@@ -66,6 +80,10 @@ constexpr long_option long_option_table[] = {
      "lag bins of width DT for every later -r", choose_lag_bin_width},
     {"gamma", value_use::optional, "S", "a finite number >= 0",
      "Gamma-method of the column, window S*tau (S = 1.5 if not given)", run_gamma},
+    {"tau-exp", value_use::required, "T", "a finite number > 0",
+     "the slowest mode's exponential time for every later --gamma: its tail", choose_tau_exp},
+    {"n-sigma", value_use::required, "K", "a finite number >= 0",
+     "the tau-exp window ends where rho < K*drho (K = 1 if not given)", choose_n_sigma},
     {"summary", value_use::optional, "FORMAT", "csv",
      "posterior summary of every column of a sampler's CSV (Stan's), as a table or as CSV",
      run_summary},

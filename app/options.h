@@ -14,6 +14,8 @@ namespace quorv::detail {
 struct run_settings {
   input_reader& input;
   std::optional<double> lag_bin_width;  // --bin-width: the lag bins of every later -r
+  std::optional<double> tau_exp = std::nullopt;  // --tau-exp: the slowest mode of every later --gamma
+  double n_sigma = 1.0;                 // --n-sigma: its window's rule
 };
 
 struct option {

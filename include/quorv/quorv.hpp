@@ -50,19 +50,24 @@ struct series_summary {
 // stationary series L is a few correlation times (n = 10^7 in a fraction of
 // a second); for one that is not stationary (a random walk, a drift) the
 // run can reach n/3, and the cost is then O(n²) (some 20 s at n = 10^6).
-// Works in n more doubles (the deviations from the mean). Throws
-// quorv::data_error("not enough data") for n < 2.
-QUORV_API series_summary summarize_series(std::span<const double> values);
+// Works in n more doubles (the deviations from the mean). The lags are
+// summed on up to `threads` threads (0: QUORV_NUM_THREADS when it is set,
+// otherwise every processor the process may run on), split by blocks of
+// lags, each thread given at least 4·10^6 products or none: the same bits
+// on any number. Throws quorv::data_error("not enough data") for n < 2,
+// std::invalid_argument for a negative thread count.
+QUORV_API series_summary summarize_series(std::span<const double> values, int threads = 0);
 
 // c(0) … c(max_lag), c(0) = 1 and
 // c(i) = (Σ_j (x(j) − mean)·(x(j + i) − mean) / ((n − i)·variance) + 1/n) / (1 − 1/n)²,
 // as quorv -c prints it. Every lag is summed in full: O(n · max_lag), so the
-// default max_lag = n/3 is O(n²); working memory as for summarize_series.
-// Throws quorv::data_error("not enough data") for n < 2,
-// std::invalid_argument for a max_lag outside 0 … n − 1.
+// default max_lag = n/3 is O(n²); working memory and threads as for
+// summarize_series (the first form on the default threads). Throws
+// quorv::data_error("not enough data") for n < 2, std::invalid_argument
+// for a max_lag outside 0 … n − 1 and a negative thread count.
 QUORV_API std::vector<double> autocorrelation(std::span<const double> values);
 QUORV_API std::vector<double> autocorrelation(std::span<const double> values,
-                                              std::int64_t max_lag);
+                                              std::int64_t max_lag, int threads = 0);
 
 // (time, value) pairs t(k), y(k) at uneven spacing, times non-decreasing.
 struct uneven_summary {
@@ -126,31 +131,60 @@ QUORV_API density_histogram weighted_histogram(std::span<const double> values,
 // δ_i^r = Σ_α f_α·(a_α,i^r − ā_α) are the deviations from the means ā
 // projected on the gradient f_α of F = f(a_1 … a_p) (1 for one observable);
 // Γ(t) = Σ_r Σ_{i=1}^{N_r − t} δ_i^r·δ_{i+t}^r / (N − R·t), t = 0 … W_max,
-// W_max = min N_r / 2 rounded down. The window is the first W = 1 … W_max
-// whose τ_int(W) = (Γ(0) + 2·Σ_{t=1}^{W} Γ(t)) / (2·Γ(0)) is at most 1/2, or
-// whose g(W) = exp(−W/τ_W) − τ_W/sqrt(W·N) is negative, with
-// τ_W = S / ln((2·τ_int(W) + 1)/(2·τ_int(W) − 1)); none up to W_max: W_max,
-// and window_found is false. Then C = Γ(0) + 2·Σ_{t=1}^{W} Γ(t), every Γ(t)
-// gains C/N (the bias of the means) and C is formed again from them.
+// W_max = min N_r / 2 rounded down. The window W (docs/gamma-method.md has
+// every rule and convention): without τ_exp, the first W whose
+// τ_int(W) = (Γ(0) + 2·Σ_{t=1}^{W} Γ(t)) / (2·Γ(0)) is at most 1/2 (at W = 1,
+// an anticorrelated series: the pairs Γ(2k−1) + Γ(2k) are summed while they
+// are negative and keep C positive, W = 2k) or whose g(W) = exp(−W/τ_W) −
+// τ_W/sqrt(W·N) is negative, τ_W = S / ln((2·τ_int(W) + 1)/(2·τ_int(W) − 1));
+// with τ_exp (Schaefer, Sommer, Virotta, Nucl. Phys. B 845 (2011) 93), the
+// first W whose ρ(W) − n_σ·δρ(W) < 0, at most W_max/2 − 2, and the tail
+// 2·τ_exp·|ρ(W + 1)| is added to τ. None: window_found is false. Then
+// C = Γ(0) + 2·Σ_{t=1}^{W} Γ(t), every Γ(t) gains C/N (the bias of the
+// means) and C is formed again from them.
 struct gamma_result {
   double value;                    // f(ā); for R ≥ 2 (R·f(ā) − F̄_b)/(R − 1), F̄_b = Σ_r N_r·f(ā^r) / N
-  double error;                    // σ = sqrt(C / N)
+  double error;                    // σ = sqrt(C / N), C with the tail's τ·Γ(0)
   double error_of_error;           // σ·sqrt((W + 1/2) / N)
-  double correlation_time;         // τ = C / Γ(0) = 1 + 2·Σ_{t=1}^{W} ρ(t): twice Wolff's τ_int
-  double correlation_time_error;   // 2·τ·sqrt((W + 1/2 − τ/2) / N)
+  double correlation_time;         // τ = C / Γ(0) = 1 + 2·Σ_{t=1}^{W} ρ(t) + tail: twice Wolff's τ_int
+  double correlation_time_error;   // 2·τ_W·sqrt((W + 1/2 − τ_W/2) / N) (τ_W: τ less the tail), with the tail's error in quadrature; NaN when not formed
   std::int64_t window;             // W
-  bool window_found;               // false when the search reached W_max without a window
-  bool long_enough;                // N ≥ 50·τ
+  bool window_found;               // false when the search reached its last window without a window
+  bool long_enough;                // N ≥ 5·(τ + 2·δτ): an upper bound of τ, so that lucky runs are not the ones accepted
   std::int64_t count;              // N
   std::int64_t replicas;           // R
   double q_value;                  // R ≥ 2: 1 − P((R − 1)/2, χ²/2), χ² = Σ_r N_r·(f(ā^r) − F̄_b)² / C; R = 1: NaN
+  double tail;                     // 2·τ_exp·|ρ(W + 1)|, added to τ; 0 without τ_exp
+  std::uint32_t verdict;           // why the error bar is not to be trusted: bit k set for gamma_reason k; 0 when trusted
   std::vector<double> autocorrelation;  // ρ(t) = Γ(t)/Γ(0) of the corrected Γ, t = 0 … W
 };
 
 struct gamma_options {
-  double S = 1.5;                     // the ratio of window to τ_W; 0 gives W = 0
+  double S = 1.5;                      // the ratio of window to τ_W; 0 gives W = 0
   std::optional<std::int64_t> window;  // a window W of the caller's, 0 … W_max: no search
+  std::optional<double> tau_exp = std::nullopt;  // the slowest mode's exponential time, > 0: the window by n_sigma and the tail
+  double n_sigma = 1.0;                // with tau_exp: the window ends where ρ(W) < n_sigma·δρ(W)
 };
+
+// The reasons of a verdict, in the order they are reported. Each has one
+// word (gamma_reason_word), which the program and the module print.
+enum class gamma_reason : std::uint8_t {
+  too_few_values,      // "too few values": N < 20
+  window_given,        // "window given": the caller's window, or S = 0
+  no_window_found,     // "no window found": the search reached its last window
+  too_short,           // "too short": N < 5·(τ + 2·δτ)
+  short_replicas,      // "short replicas": R ≥ 2 and a replica of fewer than max(20, 10·(W + 1)) values
+  slow_mode,           // "slow mode": blocks of the series show correlation beyond the window
+  tau_not_positive,    // "tau not positive": τ ≤ 0 or C ≤ 0, or either not a number
+  error_not_a_number,  // "error not a number"
+};
+inline constexpr int gamma_reason_count = 8;
+
+// The word of a reason, e.g. "slow mode".
+QUORV_API const char* gamma_reason_word(gamma_reason reason);
+
+// The words of the reasons set in a verdict, in the order above.
+QUORV_API std::vector<const char*> gamma_verdict_words(std::uint32_t verdict);
 
 // Replica r of one observable is element r: runs of one simulation, of
 // lengths that may differ.
@@ -164,14 +198,20 @@ using derived_function = std::function<double(std::span<const double>)>;
 // deviations whose squares overflow), every figure but the value is NaN and
 // W = 0. Costs O(N·(W + block)), the lags being summed a block at a time
 // (64 with AVX-512) only until the window is found; works in N more
-// doubles. Throws quorv::data_error("not enough data") for N < 2,
-// std::invalid_argument for S < 0 or not finite and for a window outside
-// 0 … W_max.
-QUORV_API gamma_result gamma_method(std::span<const double> values, gamma_options options = {});
+// doubles; with tau_exp O(N·W_max), every lag being summed for δρ. After
+// the first block the lags are summed on up to `threads` threads as
+// summarize_series sums them, in rounds of a block per thread: the same
+// bits on any number. Throws quorv::data_error("not enough data") for
+// N < 2, std::invalid_argument for S < 0 or not finite, a window outside
+// 0 … W_max, tau_exp not positive or not finite, n_sigma < 0 or not finite
+// and a negative thread count.
+QUORV_API gamma_result gamma_method(std::span<const double> values, gamma_options options = {},
+                                    int threads = 0);
 
 // Replicas of one observable. Throws std::invalid_argument also for no
 // replica and for a replica of fewer than 2 values.
-QUORV_API gamma_result gamma_method(replica_spans replicas, gamma_options options = {});
+QUORV_API gamma_result gamma_method(replica_spans replicas, gamma_options options = {},
+                                    int threads = 0);
 
 // A derived quantity F = f(ā_1 … ā_p) of p observables, each given as its
 // replicas (observables[α][r]; every observable with the same replica
@@ -184,10 +224,12 @@ QUORV_API gamma_result gamma_method(replica_spans replicas, gamma_options option
 // what f throws passes through.
 QUORV_API gamma_result derived_gamma_method(
     const derived_function& f, std::span<const replica_spans> observables,
-    gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt);
+    gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt,
+    int threads = 0);
 QUORV_API gamma_result derived_gamma_method(
     const derived_function& f, std::span<const std::span<const double>> columns,
-    gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt);
+    gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt,
+    int threads = 0);
 
 // ---- Many series at once ------------------------------------------------
 //
@@ -374,6 +416,8 @@ struct gamma_results {
   std::vector<std::int64_t> count;
   std::vector<std::int64_t> replicas;
   std::vector<double> q_value;
+  std::vector<double> tail;
+  std::vector<std::uint32_t> verdict;
 };
 QUORV_API gamma_results gamma_method(const chains_view& draws, gamma_options options = {},
                                      int threads = 0);

@@ -109,12 +109,13 @@ void bind_batches(py::module_& m) {
     const quorv::series_view view = series_of(x);
     return read_only_array(without_lock([&] { return quorv::autocorrelation(view, max_lag, threads); }));
   }, "x"_a, "max_lag"_a, "threads"_a);
-  m.def("_gamma_method", [](const py::array& x, double S, std::optional<std::int64_t> window, int threads) {
+  m.def("_gamma_method", [](const py::array& x, double S, std::optional<std::int64_t> window,
+                            std::optional<double> tau_exp, double n_sigma, int threads) {
     const quorv::chains_view view = chains_of(x);
-    const quorv::gamma_options options{.S = S, .window = window};
+    const quorv::gamma_options options{.S = S, .window = window, .tau_exp = tau_exp, .n_sigma = n_sigma};
     return quorv::detail::columns_of_batch(
         without_lock([&] { return quorv::gamma_method(view, options, threads); }),
         quorv::detail::gamma_result_fields);
-  }, "x"_a, "S"_a, "window"_a, "threads"_a);
+  }, "x"_a, "S"_a, "window"_a, "tau_exp"_a, "n_sigma"_a, "threads"_a);
   m.def("_default_threads", &quorv::default_threads);
 }

@@ -51,12 +51,14 @@ held_result<quorv::gamma_result> held_gamma(quorv::gamma_result&& result) {
 // one chain rather than a list of replicas.
 held_result<quorv::gamma_result> gamma_method(const std::vector<py::array>& replicas,
                                               bool one_chain, double S,
-                                              std::optional<std::int64_t> window) {
+                                              std::optional<std::int64_t> window,
+                                              std::optional<double> tau_exp, double n_sigma,
+                                              int threads) {
   const std::vector<std::span<const double>> spans = spans_of(replicas);
-  const quorv::gamma_options options{.S = S, .window = window};
+  const quorv::gamma_options options{.S = S, .window = window, .tau_exp = tau_exp, .n_sigma = n_sigma};
   return held_gamma(without_lock([&] {
-    return one_chain ? quorv::gamma_method(spans.at(0), options)
-                     : quorv::gamma_method(quorv::replica_spans(spans), options);
+    return one_chain ? quorv::gamma_method(spans.at(0), options, threads)
+                     : quorv::gamma_method(quorv::replica_spans(spans), options, threads);
   }));
 }
 
@@ -65,13 +67,14 @@ held_result<quorv::gamma_result> gamma_method(const std::vector<py::array>& repl
 // of no replica at all is the library's to refuse.
 held_result<quorv::gamma_result> derived_gamma_method(
     const py::object& f, const std::vector<std::vector<py::array>>& observables, bool columns,
-    double S, std::optional<std::int64_t> window, const std::optional<py::array>& gradient) {
+    double S, std::optional<std::int64_t> window, const std::optional<py::array>& gradient,
+    std::optional<double> tau_exp, double n_sigma) {
   std::vector<std::vector<std::span<const double>>> spans;
   spans.reserve(observables.size());
   for (const std::vector<py::array>& replicas : observables) spans.push_back(spans_of(replicas));
   std::optional<std::span<const double>> gradient_values;
   if (gradient) gradient_values = float64_values(*gradient, 1);
-  const quorv::gamma_options options{.S = S, .window = window};
+  const quorv::gamma_options options{.S = S, .window = window, .tau_exp = tau_exp, .n_sigma = n_sigma};
   std::vector<std::span<const double>> chains;
   std::vector<quorv::replica_spans> replicas;
   for (const std::vector<std::span<const double>>& observable : spans) {
@@ -87,6 +90,14 @@ held_result<quorv::gamma_result> derived_gamma_method(
   }));
 }
 
+// The verdict as a tuple of its words, empty when the error bar is trusted.
+py::tuple verdict_words(std::uint32_t verdict) {
+  const std::vector<const char*> words = quorv::gamma_verdict_words(verdict);
+  py::tuple tuple(words.size());
+  for (std::size_t k = 0; k < words.size(); ++k) tuple[k] = py::str(words[k]);
+  return tuple;
+}
+
 }  // namespace
 
 void bind_gamma(py::module_& m) {
@@ -94,13 +105,25 @@ void bind_gamma(py::module_& m) {
       m, "gamma_result",
       "The Gamma-method analysis of a mean or of a function of several means (U. Wolff, Comput. "
       "Phys. Commun. 156 (2004) 143), as gamma_method and derived_gamma_method give it; "
-      "help(quorv.gamma_method) has the definitions.",
+      "the manual page quorv(1) and quorv/quorv.hpp state the definitions.",
       gamma_result_fields);
+  // One result's verdict as its words; a batch holds the mask.
+  py::object type = m.attr("gamma_result");
+  const py::object doc = type.attr("verdict").attr("__doc__");
+  type.attr("verdict") = py::module_::import("builtins").attr("property")(
+      py::cpp_function([](const held_result<quorv::gamma_result>& r) {
+        return verdict_words(r.figures.verdict);
+      }), py::none(), py::none(), doc);
+  py::list reasons;
+  for (int k = 0; k < quorv::gamma_reason_count; ++k)
+    reasons.append(py::str(quorv::gamma_reason_word(static_cast<quorv::gamma_reason>(k))));
+  m.attr("gamma_reasons") = py::tuple(reasons);
   // What quorv.gamma_method and quorv.derived_gamma_method call once the
   // arguments are checked; their help is there.
-  m.def("gamma_method", &gamma_method, "replicas"_a, "one_chain"_a, "S"_a, "window"_a);
+  m.def("gamma_method", &gamma_method, "replicas"_a, "one_chain"_a, "S"_a, "window"_a,
+        "tau_exp"_a, "n_sigma"_a, "threads"_a);
   m.def("derived_gamma_method", &derived_gamma_method, "f"_a, "observables"_a, "columns"_a,
-        "S"_a, "window"_a, "gradient"_a);
+        "S"_a, "window"_a, "gradient"_a, "tau_exp"_a, "n_sigma"_a);
 }
 
 }  // namespace quorv::detail

@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -48,10 +49,12 @@ held_result<Result> held(Result&& result, const Table& table) {
 std::string repr_of(pybind11::handle self, const std::string& type_name,
                     const std::vector<std::string>& fields);
 
-// "float", "int", "bool" or "array": what a field of this type is in Python.
+// "float", "int", "bool", "array" or "verdict" (the reasons' mask, a tuple
+// of words in one result): what a field of this type is in Python.
 template <class Value>
 constexpr const char* kind_of() {
   if constexpr (is_table<Value>) return "array";
+  else if constexpr (std::is_same_v<Value, std::uint32_t>) return "verdict";
   else if constexpr (std::is_same_v<Value, bool>) return "bool";
   else if constexpr (std::is_integral_v<Value>) return "int";
   else return "float";

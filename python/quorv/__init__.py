@@ -129,6 +129,7 @@ from quorv._batch import (
 from quorv._core import (
     __version__,
     density_histogram,
+    gamma_reasons,
     gamma_result,
     series_summary,
     uneven_summary,

@@ -207,6 +207,10 @@ class gamma_result:
     @property
     def q_value(self) -> float: ...
     @property
+    def tail(self) -> float: ...
+    @property
+    def verdict(self) -> tuple[str, ...]: ...
+    @property
     def autocorrelation(self) -> NDArray[np.float64]: ...
 
 @final
@@ -234,6 +238,12 @@ class gamma_results:
     def replicas(self) -> NDArray[np.int64]: ...
     @property
     def q_value(self) -> NDArray[np.float64]: ...
+    @property
+    def tail(self) -> NDArray[np.float64]: ...
+    @property
+    def verdict(self) -> NDArray[np.uint32]: ...
+
+gamma_reasons: tuple[str, ...]
 
 def gamma_method(
     values: ArrayLike | Sequence[ArrayLike],
@@ -242,6 +252,8 @@ def gamma_method(
     chain_axis: int = 0,
     draw_axis: int = 1,
     threads: int | None = None,
+    tau_exp: float | None = None,
+    n_sigma: float = 1.0,
 ) -> gamma_result | gamma_results: ...
 def derived_gamma_method(
     f: Callable[[NDArray[np.float64]], float],
@@ -249,4 +261,6 @@ def derived_gamma_method(
     S: float = 1.5,
     window: int | None = None,
     gradient: ArrayLike | None = None,
+    tau_exp: float | None = None,
+    n_sigma: float = 1.0,
 ) -> gamma_result: ...

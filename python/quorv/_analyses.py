@@ -92,8 +92,8 @@ def _returning_a_real_number(f):
     return lambda means: _arguments.real_number(f(means), "the value of f")
 
 
-def derived_gamma_method(f, observables, S=1.5, window=None, gradient=None):
-    """derived_gamma_method(f: Callable[[NDArray[np.float64]], float], observables: Sequence[ArrayLike | Sequence[ArrayLike]], S: float = 1.5, window: int | None = None, gradient: ArrayLike | None = None) -> gamma_result
+def derived_gamma_method(f, observables, S=1.5, window=None, gradient=None, tau_exp=None, n_sigma=1.0):
+    """derived_gamma_method(f: Callable[[NDArray[np.float64]], float], observables: Sequence[ArrayLike | Sequence[ArrayLike]], S: float = 1.5, window: int | None = None, gradient: ArrayLike | None = None, tau_exp: float | None = None, n_sigma: float = 1.0) -> gamma_result
 
     Wolff's Gamma-method for a function of several means, such as a ratio.
 
@@ -102,17 +102,16 @@ def derived_gamma_method(f, observables, S=1.5, window=None, gradient=None):
     observables: a list with one entry per observable, each shaped as the
     values of gamma_method (one chain, replicas x draws, or a list of
     replicas), all with the same replica lengths.
-    S, window: as for gamma_method.
+    S, window, tau_exp, n_sigma: as for gamma_method.
     gradient: the p derivatives of f at the means; by default central
     differences (f(abar + h_a*e_a) - f(abar - h_a*e_a))/(2*h_a) with
     h_a = sqrt(Gamma_aa(0)/N)/2, Gamma_aa(0) the variance of observable a with
     divisor N (h_a = 0 gives the derivative 0).
     Returns a gamma_result.
 
-    The deviations of the observables are projected on the gradient,
-    d_i = sum over a of f_a*(a_i - abar_a), and analysed as by gamma_method;
-    the value is f(abar) (for R >= 2 corrected for bias with the replicas'
-    f(abar_r)). f is called from the computation itself, with the interpreter
+    The deviations of the observables, projected on the gradient, are
+    analysed as by gamma_method (the definitions: the manual page quorv(1)
+    and quorv/quorv.hpp). f is called from the computation itself, with the interpreter
     lock, for f(abar), for the gradient, then for each replica's means, so the
     figures are exactly those of the C++ library with the same f. What f raises
     passes through.
@@ -128,5 +127,7 @@ def derived_gamma_method(f, observables, S=1.5, window=None, gradient=None):
     if gradient is not None:
         gradient = _arguments.real_values(gradient, "gradient")
     columns = bool(inputs) and all(one_chain for _, one_chain in inputs)
+    tau_exp = _arguments.optional_real_number(tau_exp, "tau_exp")
+    n_sigma = _arguments.real_number(n_sigma, "n_sigma")
     return _core.derived_gamma_method(_returning_a_real_number(f), [replicas for replicas, _ in inputs],
-                                      columns, S, window, gradient)
+                                      columns, S, window, gradient, tau_exp, n_sigma)

@@ -141,7 +141,8 @@ def summarize_chains(data, chain_dim="chain", draw_dim="draw", threads=None):
     ), fields)
 
 
-def gamma_method(data, S=1.5, window=None, chain_dim="chain", draw_dim="draw", threads=None):
+def gamma_method(data, S=1.5, window=None, chain_dim="chain", draw_dim="draw", threads=None, tau_exp=None,
+                 n_sigma=1.0):
     """quorv.gamma_method over the chain and draw dims of data, the chains the
     replicas: a Dataset with one variable per field of quorv.gamma_results."""
     _arguments.thread_count(threads)
@@ -149,7 +150,7 @@ def gamma_method(data, S=1.5, window=None, chain_dim="chain", draw_dim="draw", t
     fields = tuple(dtypes)
 
     def results(x):
-        arrays = _batch._gamma_arrays(x, S, window, -2, -1, threads)
+        arrays = _batch._gamma_arrays(x, S, window, -2, -1, threads, tau_exp, n_sigma)
         return tuple(np.asarray(arrays[field]) for field in fields)
 
     return _fields_of(data, lambda d: _xarray().apply_ufunc(

@@ -55,6 +55,8 @@ def gamma_method(
     chain_dim: str = "chain",
     draw_dim: str = "draw",
     threads: int | None = None,
+    tau_exp: float | None = None,
+    n_sigma: float = 1.0,
 ) -> xarray.Dataset | dict[str, xarray.Dataset]: ...
 def summarize_series(
     data: xarray.DataArray | xarray.Dataset, dim: str = "draw", threads: int | None = None

@@ -136,13 +136,14 @@ inline constexpr std::tuple gamma_result_fields{
                 "2*tau*sqrt((W + 1/2 - tau/2)/N): the statistical error of tau (Wolff's formula, "
                 "which runs some 10 % above the scatter of tau)"},
     batch_field{"window", &gamma_result::window, &gamma_results::window,
-                "W, the last lag summed: the first W whose tau_int(W) <= 1/2 or g(W) < 0, or the "
-                "caller's window"},
+                "W, the last lag summed: Wolff's window (for an anticorrelated series the negative "
+                "pairs Gamma(2k-1) + Gamma(2k)), the tau_exp window, or the caller's window"},
     batch_field{"window_found", &gamma_result::window_found, &gamma_results::window_found,
                 "False when the search reached W_max = min N_r / 2 without a window: the series "
                 "is too short for its correlation, and the error is not to be trusted"},
     batch_field{"long_enough", &gamma_result::long_enough, &gamma_results::long_enough,
-                "N >= 50*tau: otherwise the error (and tau) are likely too small"},
+                "N >= 5*(tau + 2*correlation_time_error): an upper bound of tau, so that the runs "
+                "accepted are not those whose tau came out small"},
     batch_field{"count", &gamma_result::count, &gamma_results::count,
                 "N, the number of values of all replicas"},
     batch_field{"replicas", &gamma_result::replicas, &gamma_results::replicas,
@@ -151,6 +152,18 @@ inline constexpr std::tuple gamma_result_fields{
                 "for R >= 2, 1 - P((R - 1)/2, chi2/2) with chi2 = sum of N_r*(f(abar_r) - Fb)^2 "
                 "/ C and P the regularised lower incomplete gamma function: the probability of "
                 "replicas as far apart as these, were they from one distribution; nan for R = 1"},
+    batch_field{"tail", &gamma_result::tail, &gamma_results::tail,
+                "2*tau_exp*|rho(W + 1)|, the exponential tail added to correlation_time when "
+                "tau_exp is given (its error 2*tau_exp*drho(W + 1) in quadrature in "
+                "correlation_time_error); 0 otherwise"},
+    batch_field{"verdict", &gamma_result::verdict, &gamma_results::verdict,
+                "why the error bar is not to be trusted: a tuple of words of quorv.gamma_reasons, "
+                "empty when it is ('too few values': N < 20; 'window given': a window of your "
+                "own, or S = 0; 'no window found'; 'too short': N < 5*(tau + 2*dtau); 'short "
+                "replicas': a replica of fewer than max(20, 10*(W + 1)) values; 'slow mode': "
+                "blocks of the series show correlation beyond the window, give tau_exp; 'tau not "
+                "positive'; 'error not a number'); in a gamma_results a uint32 mask, bit k for "
+                "quorv.gamma_reasons[k]"},
     field{"autocorrelation", &gamma_result::autocorrelation,
           "rho(t) = Gamma(t)/Gamma(0) of the bias-corrected Gamma for t = 0 ... W, a read-only "
           "numpy array"},
