@@ -23,6 +23,7 @@ void PrintTo(const option_run& r, std::ostream* os) { *os << r.name; }
 
 const std::string column = "1\n2\n4\n3\n5\n6\n";
 const std::string pairs = "1 1\n2 2\n3 4\n4 3\n5 5\n6 6\n";
+const std::string sampler_csv = "# c\nlp__,x\n1,2\n2,4\n4,3\n3,5\n5,6\n6,1\nlp__,x\n1,2\n2,4\n4,3\n3,5\n5,6\n6,1\n";
 
 // Each letter, each long option that --help lists (with and without its
 // value where it may take either), and the reports the walk gives.
@@ -39,6 +40,8 @@ const option_run option_runs[] = {
     {"bin_width", {"--bin-width=0.5", "-r"}, pairs},
     {"tau_exp", {"--tau-exp=4", "--gamma"}, column},
     {"n_sigma", {"--tau-exp=4", "--n-sigma=2", "--gamma"}, column},
+    {"summary", {"--summary"}, sampler_csv},
+    {"summary_csv", {"--summary=csv"}, sampler_csv},
     {"help", {"--help"}, column},
     {"version", {"--version"}, column},
     {"two_analyses", {"-s", "-a"}, column},

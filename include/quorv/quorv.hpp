@@ -47,9 +47,9 @@ struct series_summary {
 
 // The summary of quorv -a and -s. Costs O(n·(L + 128)): the lags are summed
 // only up to the block that ends the leading positive run L. For a
-// stationary series L is a few correlation times (n = 10^7 in a fraction of
-// a second); for one that is not stationary (a random walk, a drift) the
-// run can reach n/3, and the cost is then O(n²) (some 20 s at n = 10^6).
+// stationary series L is a few correlation times; for one that is not
+// stationary (a random walk, a drift) the run can reach n/3, and the cost
+// is then O(n²) (docs/performance.md has the figures).
 // Works in n more doubles (the deviations from the mean). The lags are
 // summed on up to `threads` threads (0: QUORV_NUM_THREADS when it is set,
 // otherwise every processor the process may run on), split by blocks of

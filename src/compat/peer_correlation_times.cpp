@@ -23,9 +23,9 @@ double zero_lag_sum(std::span<const double> d) {
 }
 
 // The lags are summed in blocks half as wide as the form's widest: they
-// cost about as much per lag (4 to 10 % more at 512 bits), and the lags
-// summed past a window or the end of a run, which are lost, are half as
-// many (a window of 95 lags takes 128 instead of 192).
+// cost about as much per lag, and the lags summed past a window or the end
+// of a run, which are lost, are half as many (a window of 95 lags takes 128
+// instead of 192).
 std::int64_t block_width() {
   return std::max<std::int64_t>(1, lag_block() / 2);
 }
