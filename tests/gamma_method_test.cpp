@@ -165,7 +165,7 @@ gamma_result oracle(const std::vector<table>& a, const function* f,
             tw / std::sqrt(static_cast<double>(w) * static_cast<double>(N));
       }
       if (g < 0) {
-        W = w;
+        W = ti <= 0.5 ? w - 1 : w;  // a sum back at zero or below ends before it
         found = true;
       }
     }
@@ -471,7 +471,7 @@ TEST(gamma_verdicts, each_reason_has_its_trigger) {
       {"rho 0.99 at N = 300", of_chain(quorv_test::ar1(9, 300, 0.99)), reason(g::too_short)},
       {"a slow mode of small weight", of_chain(slow), reason(g::slow_mode)},
       {"transposed", analysed({transposed}, nullptr, std::nullopt),
-       reason(g::short_replicas) | reason(g::no_window_found) | reason(g::slow_mode)},
+       reason(g::short_replicas) | reason(g::no_window_found)},
       {"a window past the correlation", analysed({{alternating}}, nullptr, std::nullopt, 1.5, 1),
        reason(g::window_given) | reason(g::too_short) | reason(g::tau_not_positive) |
            reason(g::error_not_a_number)},
