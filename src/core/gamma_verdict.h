@@ -19,7 +19,7 @@ inline constexpr double upper_bound_factor = 5;
 // The fewest blocks a level of the blocking holds, and how many of their
 // standard errors its τ must lie above the window's prediction.
 inline constexpr std::int64_t fewest_blocks = 32;
-inline constexpr double slow_mode_sigmas = 3;
+inline constexpr double slow_mode_sigmas = 2.5;
 // The slow-mode test reads blocks of at least this many windows W + 1: in
 // smaller ones the pairs of lags ≤ W that straddle two blocks, which the
 // prediction weighs smoothly, are too large a share of the sum.
