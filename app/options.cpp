@@ -14,6 +14,7 @@
 #include "app/commands/average.h"
 #include "app/commands/gamma_option.h"
 #include "app/commands/iaverage.h"
+#include "app/commands/posterior_summary.h"
 #include "quorv/version.hpp"
 
 namespace quorv::detail {
@@ -42,7 +43,7 @@ bool choose_lag_bin_width(run_settings& settings, std::optional<std::string_view
 bool run_gamma(run_settings& settings, std::optional<std::string_view> value) {
   double S = 1.5;
   if (value && !(read_option_number(*value, S) && S >= 0 && std::isfinite(S))) return false;
-  gamma(settings.input, {.S = S, .window = {}, .tau_exp = settings.tau_exp, .n_sigma = settings.n_sigma});
+  gamma_option(settings.input, {.S = S, .window = {}, .tau_exp = settings.tau_exp, .n_sigma = settings.n_sigma});
   return true;
 }
 
@@ -57,6 +58,13 @@ bool choose_n_sigma(run_settings& settings, std::optional<std::string_view> valu
   double n_sigma = 0;
   if (!(read_option_number(*value, n_sigma) && n_sigma >= 0 && std::isfinite(n_sigma))) return false;
   settings.n_sigma = n_sigma;
+  return true;
+}
+
+// --summary or --summary=csv: the posterior summary of a sampler's CSV.
+bool run_summary(run_settings& settings, std::optional<std::string_view> value) {
+  if (value && *value != "csv") return false;
+  posterior_summary_of_csv(settings.input, value ? summary_format::csv : summary_format::table);
   return true;
 }
 
@@ -76,6 +84,9 @@ constexpr long_option long_option_table[] = {
      "the slowest mode's exponential time for every later --gamma: its tail", choose_tau_exp},
     {"n-sigma", value_use::required, "K", "a finite number >= 0",
      "the tau-exp window ends where rho < K*drho (K = 1 if not given)", choose_n_sigma},
+    {"summary", value_use::optional, "FORMAT", "csv",
+     "posterior summary of every column of a sampler's CSV (Stan's), as a table or as CSV",
+     run_summary},
     {"help", value_use::none, "", "", "this help, with the long options",
      print_help_with_long_options, true},
     {"version", value_use::none, "", "", "the version of quorv", print_version, true},

@@ -30,7 +30,7 @@ Processes (a, b, c unit-variance AR(1) series x(k) = rho*x(k-1) + sqrt(1 - rho^2
   a sampled physical model: Metropolis sampling of the double well
   exp(-(x^2 - 1)^2/0.3) (step 0.5), whose mean is 0 by symmetry.
 
-Usage: PYTHONPATH=build/python python3 bench/gamma_calibration.py [--runs R] [--workers W] [--only SUBSTRING]
+Usage: PYTHONPATH=build/python /usr/bin/python3 bench/gamma_calibration.py [--runs R] [--workers W] [--only SUBSTRING]
 """
 import argparse
 import math

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "api/batch/call_threads.h"
 #include "app/samples.h"
 #include "core/gamma_method.h"
 #include "core/gamma_verdict.h"
@@ -78,11 +79,12 @@ std::string warning_of(const gamma_result& result) {
 
 }  // namespace
 
-void gamma(input_reader& input, const gamma_options& options) {
+void gamma_option(input_reader& input, const gamma_options& options) {
   const sample_columns columns = read_samples(input, one_number);
   const std::span<const double> replicas[] = {columns.first_values()};
   const replica_spans observables[] = {replicas};
-  const gamma_result result = gamma_analysis(observables, {}, options);
+  // Every processor, as many as the work pays for: the bits are the same.
+  const gamma_result result = gamma_analysis(observables, {}, options, default_thread_count());
   const double n_over_tau = static_cast<double>(result.count) / result.correlation_time;
   std::printf("value: %.8g  error: %.8g +- %.2g  tau: %.8g +- %.2g  window: %lld  N/tau: %.4g  "
               "verdict: %s\n",

@@ -9,6 +9,6 @@ namespace quorv::detail {
 // Reads a column from `input` as -a does and prints its Γ-method line with
 // `options` (S, and τ_exp and n_σ of --tau-exp and --n-sigma); a warning
 // goes to standard error when the error bar is not to be trusted.
-void gamma(input_reader& input, const gamma_options& options);
+void gamma_option(input_reader& input, const gamma_options& options);
 
 }  // namespace quorv::detail

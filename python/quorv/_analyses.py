@@ -109,10 +109,9 @@ def derived_gamma_method(f, observables, S=1.5, window=None, gradient=None, tau_
     divisor N (h_a = 0 gives the derivative 0).
     Returns a gamma_result.
 
-    The deviations of the observables are projected on the gradient,
-    d_i = sum over a of f_a*(a_i - abar_a), and analysed as by gamma_method;
-    the value is f(abar) (for R >= 2 corrected for bias with the replicas'
-    f(abar_r)). f is called from the computation itself, with the interpreter
+    The deviations of the observables, projected on the gradient, are
+    analysed as by gamma_method (the definitions: the manual page quorv(1)
+    and quorv/quorv.hpp). f is called from the computation itself, with the interpreter
     lock, for f(abar), for the gradient, then for each replica's means, so the
     figures are exactly those of the C++ library with the same f. What f raises
     passes through.
