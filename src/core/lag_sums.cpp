@@ -123,14 +123,13 @@ void lag_sums(const double* d, std::int64_t n, std::int64_t first, std::int64_t 
   const std::int64_t lags = last - first + 1;
   const int workers = lag_sum_threads(n, lags, threads);
   if (workers == 1) return run_in_form<lag_sum_family>(d, n, first, last, sums);
-  // Equal shares of whole blocks, one share per thread.
+  // One block of lags an item, handed out as the threads come free, so that
+  // a thread the system holds back delays the others by one block at most.
   const std::int64_t block = lag_block();
   const std::int64_t blocks = (lags + block - 1) / block;
-  const std::int64_t share = (blocks + workers - 1) / workers * block;
-  const std::int64_t shares = (lags + share - 1) / share;
-  run_workers(workers, shares, [&](int, std::int64_t k) {
-    const std::int64_t from = first + k * share;
-    run_in_form<lag_sum_family>(d, n, from, std::min(last, from + share - 1), sums + k * share);
+  run_workers(workers, blocks, [&](int, std::int64_t k) {
+    const std::int64_t from = first + k * block;
+    run_in_form<lag_sum_family>(d, n, from, std::min(last, from + block - 1), sums + k * block);
   });
 }
 
