@@ -282,7 +282,7 @@ class gamma_function final : public gamma_sequence {
         layout_(layout),
         threads_(threads),
         block_(std::max<std::int64_t>(1, lag_block() / 2)),
-        round_(lags_per_round(layout.total, threads, block_)),
+        round_(lags_per_round(layout.total / layout.replicas(), threads, block_)),
         width_(block_) {
     gamma_.push_back(deviations.gamma0);
   }
