@@ -72,16 +72,10 @@ std::vector<double> joined(std::span<const double> x, std::span<const double> y)
 
 // One FFT of numpy costs as much as about 4000 to 7000 exact lags at 512
 // bits on one core, for n = 10^4 … 10^6 (fewer in narrower forms, which sum
-// fewer lags at a time). The threads that the widest round of lags of a
-// walker starts sum them 2 to 7 times faster (15 threads: 7 on a quiet
-// host, 2 on one loaded with other work), so the budget counts a quarter
-// of them.
-std::int64_t fft_lag_budget(std::int64_t n, int threads) {
-  const std::int64_t one_thread = std::int64_t{512} * lanes_of(active_vector_form());
-  const std::int64_t round = lags_per_round(n, threads, block_width());
-  const int workers = lag_sum_threads(n, round, threads);
-  return one_thread * std::max(1, workers / 4);
-}
+// fewer lags at a time). Threads are not counted: they sum the lags 2 to 7
+// times faster on a quiet host but hardly faster on a loaded one, where a
+// budget that counted them would lose to the FFT by as much.
+std::int64_t fft_lag_budget() { return std::int64_t{512} * lanes_of(active_vector_form()); }
 
 std::vector<double> lag_products(std::span<const double> a, std::span<const double> b,
                                  std::int64_t first, std::int64_t last, int threads) {
