@@ -151,8 +151,9 @@ sokal_estimate sokal_window(std::span<const double> deviations, std::int64_t wal
   for (std::int64_t first = 1, width = half_block; first <= end;
        first += width, width = std::min(round, 2 * width)) {
     const std::int64_t last = std::min(end, first + width - 1);
-    for (std::int64_t k = 0; k < walkers; ++k)
-      lag_sums(row(k).data(), n, first, last, sums.data() + k * width, first == 1 ? 1 : threads);
+    std::vector<lag_series> rows;
+    for (std::int64_t k = 0; k < walkers; ++k) rows.push_back({row(k).data(), n, sums.data() + k * width});
+    lag_sums(rows, first, last, first == 1 ? 1 : threads);
     for (std::int64_t t = first; t <= last; ++t) {
       running += walker_mean(sums.data() + (t - first), width);
       tau = 2.0 * running - 1.0;
