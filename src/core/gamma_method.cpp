@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/exact_sum.h"
 #include "core/lag_sums.h"
 #include "core/data_errors.h"
 #include "core/special/incomplete_gamma.h"
@@ -23,15 +24,6 @@ constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 std::int64_t length_of(std::span<const double> values) {
   return static_cast<std::int64_t>(values.size());
 }
-
-// The replica lengths that every observable shares.
-struct replica_layout {
-  std::vector<std::int64_t> lengths;  // N_r
-  std::int64_t total = 0;             // N
-  std::int64_t longest_window = 0;    // W_max = min N_r / 2
-
-  std::int64_t replicas() const { return static_cast<std::int64_t>(lengths.size()); }
-};
 
 void require_same_shape(replica_spans first, replica_spans other, std::size_t alpha) {
   bool same = other.size() == first.size();
@@ -67,31 +59,11 @@ replica_layout layout_of(std::span<const replica_spans> observables) {
   return layout;
 }
 
-void require_valid_options(const gamma_options& options, std::int64_t longest_window) {
-  if (!(options.S >= 0 && std::isfinite(options.S)))
-    throw std::invalid_argument("S must be a finite number, 0 or more");
-  if (options.window && (*options.window < 0 || *options.window > longest_window))
-    throw std::invalid_argument("window must lie in 0 ... W_max = " +
-                                std::to_string(longest_window));
-}
-
-// The means of one observable: of each replica, and of all N values.
-struct observable_means {
-  std::vector<double> of_replica;  // ā^r
-  double overall = 0;              // ā
-};
-
-observable_means means_of(replica_spans replicas, std::int64_t total) {
-  observable_means means{std::vector<double>(replicas.size()), 0};
-  double sum_of_all = 0;
-  for (std::size_t r = 0; r < replicas.size(); ++r) {
-    double sum = 0;
-    for (const double v : replicas[r]) sum += v;
-    means.of_replica[r] = sum / length_of(replicas[r]);
-    sum_of_all += sum;
-  }
-  means.overall = sum_of_all / total;
-  return means;
+observable_means means_of(replica_spans replicas, const replica_layout& layout) {
+  std::vector<exact_sum> sums(replicas.size());
+  for (std::size_t r = 0; r < replicas.size(); ++r)
+    for (const double v : replicas[r]) sums[r].add(v);
+  return means_of_sums(sums, layout);
 }
 
 // Γ_αα(0) = Σ (a − ā)² / N of one observable.
@@ -106,13 +78,12 @@ double variance_of(replica_spans replicas, double mean, std::int64_t total) {
 }
 
 // f_α by central differences, the step h_α = sqrt(Γ_αα(0)/N)/2.
-std::vector<double> numerical_gradient(const derived_function& f,
-                                       std::span<const replica_spans> observables,
+std::vector<double> numerical_gradient(const derived_function& f, const variance_source& variance,
                                        const std::vector<double>& means, std::int64_t total) {
   std::vector<double> gradient(means.size());
   std::vector<double> point = means;
   for (std::size_t alpha = 0; alpha < means.size(); ++alpha) {
-    const double h = std::sqrt(variance_of(observables[alpha], means[alpha], total) / total) / 2;
+    const double h = std::sqrt(variance(alpha) / total) / 2;
     if (h == 0) continue;
     point[alpha] = means[alpha] + h;
     const double above = f(point);
@@ -181,7 +152,7 @@ projected_deviations project(std::span<const replica_spans> observables,
 // per lag and stops short windows sooner: at n = 10^6, rho = 0.5 (W = 17)
 // a whole run takes 6 ms instead of 11, at rho = 0.9 (W = 93) and 0.99 the
 // same as with full blocks.
-class gamma_function {
+class gamma_function : public lag_gammas {
  public:
   gamma_function(vector_form form, const projected_deviations& deviations,
                  const replica_layout& layout)
@@ -193,15 +164,9 @@ class gamma_function {
   }
 
   // Γ(t), summing the block that holds t first if need be (t ≤ W_max).
-  double at(std::int64_t t) {
+  double at(std::int64_t t) override {
     while (t >= static_cast<std::int64_t>(gamma_.size())) sum_next_block();
     return gamma_[static_cast<std::size_t>(t)];
-  }
-
-  // Γ(0) … Γ(last), all summed.
-  std::vector<double> first(std::int64_t last) {
-    at(last);
-    return {gamma_.begin(), gamma_.begin() + last + 1};
   }
 
  private:
@@ -238,7 +203,7 @@ struct window_choice {
 };
 
 // The first W whose τ_int(W) ≤ 1/2 or whose g(W) < 0.
-window_choice search_window(gamma_function& gamma, double S, const replica_layout& layout) {
+window_choice search_window(lag_gammas& gamma, double S, const replica_layout& layout) {
   const double gamma0 = gamma.at(0);
   const auto n = static_cast<double>(layout.total);
   double sum = 0;
@@ -254,7 +219,7 @@ window_choice search_window(gamma_function& gamma, double S, const replica_layou
   return {layout.longest_window, false};
 }
 
-window_choice choose_window(gamma_function& gamma, const gamma_options& options,
+window_choice choose_window(lag_gammas& gamma, const gamma_options& options,
                             const replica_layout& layout) {
   if (options.window) return {*options.window, true};
   if (options.S == 0) return {0, true};
@@ -266,35 +231,6 @@ double integrated_gamma(const std::vector<double>& gamma) {
   double sum = 0;
   for (std::size_t t = 1; t < gamma.size(); ++t) sum += gamma[t];
   return gamma[0] + 2 * sum;
-}
-
-// The value of F and the replicas' f(ā^r).
-struct derived_values {
-  double value = 0;               // f(ā), corrected for R ≥ 2
-  std::vector<double> of_replica;  // f(ā^r), R ≥ 2 only
-  double weighted_mean = 0;        // F̄_b
-};
-
-double evaluate(const derived_quantity& quantity, const std::vector<double>& point) {
-  return quantity.f != nullptr ? (*quantity.f)(point) : point[0];
-}
-
-// f(ā^r) of every replica and F̄_b, then the corrected value.
-void add_replica_values(derived_values& values, const derived_quantity& quantity,
-                        const std::vector<observable_means>& means,
-                        const replica_layout& layout) {
-  std::vector<double> point(means.size());
-  double sum = 0;
-  for (std::size_t r = 0; r < layout.lengths.size(); ++r) {
-    for (std::size_t alpha = 0; alpha < means.size(); ++alpha)
-      point[alpha] = means[alpha].of_replica[r];
-    const double fr = evaluate(quantity, point);
-    values.of_replica.push_back(fr);
-    sum += static_cast<double>(layout.lengths[r]) * fr;
-  }
-  values.weighted_mean = sum / static_cast<double>(layout.total);
-  const auto R = static_cast<double>(layout.replicas());
-  values.value = (R * values.value - values.weighted_mean) / (R - 1);
 }
 
 // Q = 1 − P((R − 1)/2, χ²/2), χ² = Σ_r N_r·(f(ā^r) − F̄_b)² / C.
@@ -369,14 +305,21 @@ gamma_result undefined_figures(const derived_values& values, const replica_layou
   return result;
 }
 
-// The gradient of F at ā: the caller's, 1 for one observable without f, or
-// central differences.
-std::vector<double> gradient_of(const derived_quantity& quantity,
-                                std::span<const replica_spans> observables,
-                                const std::vector<double>& means, std::int64_t total) {
-  if (quantity.gradient) return {quantity.gradient->begin(), quantity.gradient->end()};
-  if (quantity.f == nullptr) return {1.0};
-  return numerical_gradient(*quantity.f, observables, means, total);
+}  // namespace
+
+// Γ(0) … Γ(last), all summed.
+std::vector<double> first_gammas(lag_gammas& gamma, std::int64_t last) {
+  std::vector<double> values;
+  for (std::int64_t t = 0; t <= last; ++t) values.push_back(gamma.at(t));
+  return values;
+}
+
+void require_valid_options(const gamma_options& options, std::int64_t longest_window) {
+  if (!(options.S >= 0 && std::isfinite(options.S)))
+    throw std::invalid_argument("S must be a finite number, 0 or more");
+  if (options.window && (*options.window < 0 || *options.window > longest_window))
+    throw std::invalid_argument("window must lie in 0 ... W_max = " +
+                                std::to_string(longest_window));
 }
 
 void require_valid_quantity(const derived_quantity& quantity, std::size_t observables) {
@@ -389,7 +332,68 @@ void require_valid_quantity(const derived_quantity& quantity, std::size_t observ
                                 std::to_string(quantity.gradient->size()));
 }
 
+observable_means means_of_sums(std::span<const exact_sum> replica_sums,
+                               const replica_layout& layout) {
+  observable_means means{std::vector<double>(replica_sums.size()), 0};
+  exact_sum all;
+  for (std::size_t r = 0; r < replica_sums.size(); ++r) {
+    means.of_replica[r] = replica_sums[r].rounded() / static_cast<double>(layout.lengths[r]);
+    all.add(replica_sums[r]);
+  }
+  means.overall = all.rounded() / static_cast<double>(layout.total);
+  return means;
+}
+
+double evaluate(const derived_quantity& quantity, const std::vector<double>& point) {
+  return quantity.f != nullptr ? (*quantity.f)(point) : point[0];
+}
+
+namespace {
+
+// f(ā^r) of every replica and F̄_b, then the corrected value.
+void add_replica_values(derived_values& values, const derived_quantity& quantity,
+                        const std::vector<observable_means>& means,
+                        const replica_layout& layout) {
+  std::vector<double> point(means.size());
+  double sum = 0;
+  for (std::size_t r = 0; r < layout.lengths.size(); ++r) {
+    for (std::size_t alpha = 0; alpha < means.size(); ++alpha)
+      point[alpha] = means[alpha].of_replica[r];
+    const double fr = evaluate(quantity, point);
+    values.of_replica.push_back(fr);
+    sum += static_cast<double>(layout.lengths[r]) * fr;
+  }
+  values.weighted_mean = sum / static_cast<double>(layout.total);
+  const auto R = static_cast<double>(layout.replicas());
+  values.value = (R * values.value - values.weighted_mean) / (R - 1);
+}
+
 }  // namespace
+
+derived_point derived_point_of(const derived_quantity& quantity,
+                               const std::vector<observable_means>& means,
+                               const replica_layout& layout, const variance_source& variance) {
+  derived_point point;
+  for (const observable_means& m : means) point.means.push_back(m.overall);
+  point.values.value = evaluate(quantity, point.means);
+  if (quantity.gradient)
+    point.gradient.assign(quantity.gradient->begin(), quantity.gradient->end());
+  else if (quantity.f == nullptr)
+    point.gradient = {1.0};
+  else
+    point.gradient = numerical_gradient(*quantity.f, variance, point.means, layout.total);
+  if (layout.replicas() >= 2) add_replica_values(point.values, quantity, means, layout);
+  return point;
+}
+
+gamma_result gamma_figures(lag_gammas& gamma, const derived_values& values,
+                           const replica_layout& layout, const gamma_options& options) {
+  const double gamma0 = gamma.at(0);
+  if (!std::isfinite(gamma0)) return undefined_figures(values, layout);
+  if (gamma0 == 0) return constant_figures(values, layout);
+  const window_choice window = choose_window(gamma, options, layout);
+  return figures_of(first_gammas(gamma, window.window), window, values, layout);
+}
 
 void require_valid_batch(std::int64_t replicas, std::int64_t length,
                          const gamma_options& options) {
@@ -405,23 +409,14 @@ gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> obs
   require_valid_options(options, layout.longest_window);
 
   std::vector<observable_means> means;
-  std::vector<double> overall;
-  for (const replica_spans replicas : observables) {
-    means.push_back(means_of(replicas, layout.total));
-    overall.push_back(means.back().overall);
-  }
-  derived_values values;
-  values.value = evaluate(quantity, overall);
-  const std::vector<double> gradient = gradient_of(quantity, observables, overall, layout.total);
-  if (layout.replicas() >= 2) add_replica_values(values, quantity, means, layout);
-
-  const projected_deviations deviations = project(observables, gradient, overall, layout);
+  for (const replica_spans replicas : observables) means.push_back(means_of(replicas, layout));
+  const derived_point point =
+      derived_point_of(quantity, means, layout, [&](std::size_t alpha) {
+        return variance_of(observables[alpha], means[alpha].overall, layout.total);
+      });
+  const projected_deviations deviations = project(observables, point.gradient, point.means, layout);
   gamma_function gamma(form, deviations, layout);
-  const double gamma0 = gamma.at(0);
-  if (!std::isfinite(gamma0)) return undefined_figures(values, layout);
-  if (gamma0 == 0) return constant_figures(values, layout);
-  const window_choice window = choose_window(gamma, options, layout);
-  return figures_of(gamma.first(window.window), window, values, layout);
+  return gamma_figures(gamma, point.values, layout, options);
 }
 
 }  // namespace quorv::detail

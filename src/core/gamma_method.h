@@ -5,11 +5,11 @@
 // time. Free of input and output.
 //
 // The order of every sum, so that a result is the same bits on every
-// processor (a, δ: the values and the projected deviations of replica r, in
+// processor (the means excepted: each is an exact sum, rounded once) (a, δ: the values and the projected deviations of replica r, in
 // input order i = 1 … N_r; "the replicas' sums added in replica order" means
 // 0 + s_1 + s_2 + … + s_R, one rounded addition after another):
-//   ā_α^r = s_α^r / N_r and ā_α = (the replicas' sums s_α^r added in replica
-//           order) / N, s_α^r = Σ_i a_α,i^r accumulated in i from 1;
+//   ā_α^r = s_α^r / N_r and ā_α = s_α / N, s_α^r and s_α the exact sums of
+//           the replica's and of all values, each rounded to the nearest double;
 //   Γ_αα(0) (the step of the numerical gradient) = (Σ_i (a_α,i^r − ā_α)² per
 //           replica, in i, the replicas' sums added in replica order) / N;
 //   δ_i^r = f_1·(a_1,i^r − ā_1) + f_2·(a_2,i^r − ā_2) + … in α order;
@@ -28,8 +28,10 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "quorv/quorv.hpp"
+#include "core/exact_sum.h"
 #include "core/simd/vector_form.h"
 
 namespace quorv::detail {
@@ -51,6 +53,74 @@ struct derived_quantity {
 // not finite, and a window outside 0 … W_max.
 gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> observables,
                             const derived_quantity& quantity, const gamma_options& options);
+
+// ---- The parts that every form of the input shares ----------------------
+//
+// The in-memory analysis above and the one of accumulators (core/
+// accumulated_gamma.h) form Γ(t) each their own way and hand it, with the
+// replicas' layout and the value of F, to gamma_figures.
+
+// The replica lengths that every observable shares.
+struct replica_layout {
+  std::vector<std::int64_t> lengths;  // N_r
+  std::int64_t total = 0;             // N
+  std::int64_t longest_window = 0;    // W_max = min N_r / 2 (and at most the largest lag kept)
+
+  std::int64_t replicas() const { return static_cast<std::int64_t>(lengths.size()); }
+};
+
+// Γ(0), Γ(1), … Γ(W_max), formed when first asked for.
+class lag_gammas {
+ public:
+  virtual double at(std::int64_t t) = 0;
+
+ protected:
+  lag_gammas() = default;
+  lag_gammas(const lag_gammas&) = default;
+  lag_gammas& operator=(const lag_gammas&) = default;
+  ~lag_gammas() = default;
+};
+
+// The means of one observable: of each replica, and of all N values, each
+// the exact sum of its values rounded once and then divided by its count,
+// so that any order of the values, and any way of summing them exactly,
+// gives the same bits.
+struct observable_means {
+  std::vector<double> of_replica;  // ā^r
+  double overall = 0;              // ā
+};
+observable_means means_of_sums(std::span<const exact_sum> replica_sums,
+                               const replica_layout& layout);
+
+// The value of F and the replicas' f(ā^r).
+struct derived_values {
+  double value = 0;                // f(ā), corrected for R ≥ 2
+  std::vector<double> of_replica;  // f(ā^r), R ≥ 2 only
+  double weighted_mean = 0;        // F̄_b
+};
+
+// F at the means, its gradient there and the replicas' values, f called in
+// the documented order; `variance(α)` gives Γ_αα(0) for the numerical
+// gradient's step, and is asked only when that is needed.
+using variance_source = std::function<double(std::size_t alpha)>;
+struct derived_point {
+  std::vector<double> means;  // ā_α
+  std::vector<double> gradient;
+  derived_values values;
+};
+derived_point derived_point_of(const derived_quantity& quantity,
+                               const std::vector<observable_means>& means,
+                               const replica_layout& layout, const variance_source& variance);
+
+// The window, the bias correction and every figure from Γ(t).
+gamma_result gamma_figures(lag_gammas& gamma, const derived_values& values,
+                           const replica_layout& layout, const gamma_options& options);
+
+// std::invalid_argument for S < 0 or not finite, or a window outside
+// 0 … longest_window; for an empty f, no f with several observables, or a
+// gradient of other than `observables` values.
+void require_valid_options(const gamma_options& options, std::int64_t longest_window);
+void require_valid_quantity(const derived_quantity& quantity, std::size_t observables);
 
 // The checks that gamma_analysis makes of one observable of `replicas`
 // replicas of `length` values each and of the options, for a batch of such
