@@ -18,10 +18,10 @@ namespace quorv::detail {
 namespace {
 
 constexpr option option_table[] = {
-    {'a', [](run_settings& s) { average(s.input, 'l', s.form); }, false},
-    {'s', [](run_settings& s) { average(s.input, 's', s.form); }, false},
-    {'c', [](run_settings& s) { average(s.input, 'c', s.form); }, false},
-    {'r', [](run_settings& s) { iaverage(s.input, s.form, s.lag_bin_width); }, false},
+    {'a', [](run_settings& s) { average(s.input, 'l'); }, false},
+    {'s', [](run_settings& s) { average(s.input, 's'); }, false},
+    {'c', [](run_settings& s) { average(s.input, 'c'); }, false},
+    {'r', [](run_settings& s) { iaverage(s.input, s.lag_bin_width); }, false},
     {'i', [](run_settings& s) { histogram(s.input); }, false},
     {'w', [](run_settings& s) { whistogram(s.input); }, false},
     {'h', [](run_settings&) { printhelp(); }, true},
@@ -38,7 +38,7 @@ void choose_lag_bin_width(run_settings& settings, std::optional<std::string_view
 void run_gamma(run_settings& settings, std::optional<std::string_view> value) {
   const double S = value ? option_number(value) : 1.5;
   if (!(S >= 0 && std::isfinite(S))) error(msg_no_valid_choice);
-  gamma(settings.input, settings.form, S);
+  gamma(settings.input, S);
 }
 
 constexpr long_option long_option_table[] = {

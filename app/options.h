@@ -6,15 +6,13 @@
 #include <string_view>
 
 #include "app/line_reader.h"
-#include "core/simd/vector_form.h"
 
 namespace quorv::detail {
 
-// What the analyses of a run share: the input they read in turn, the form
-// of the hot loops, and what long options earlier on the command line chose.
+// What the analyses of a run share: the input they read in turn and what
+// long options earlier on the command line chose.
 struct run_settings {
   input_reader& input;
-  vector_form form;
   std::optional<double> lag_bin_width;  // --bin-width: the lag bins of every later -r
 };
 

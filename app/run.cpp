@@ -47,8 +47,8 @@ void run_long_option(std::string_view argument, run_settings& settings) {
   check_output();
 }
 
-void walk_arguments(int argc, const char* const* argv, input_reader& input, vector_form form) {
-  run_settings settings{input, form, std::nullopt};
+void walk_arguments(int argc, const char* const* argv, input_reader& input) {
+  run_settings settings{input, std::nullopt};
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (!argument.starts_with('-')) return;  // the first operand ends the walk
@@ -68,9 +68,9 @@ int report_fatal(const char* message) {
 
 }  // namespace
 
-int run(int argc, const char* const* argv, input_reader& input, vector_form form) {
+int run(int argc, const char* const* argv, input_reader& input) {
   try {
-    walk_arguments(argc, argv, input, form);
+    walk_arguments(argc, argv, input);
     finish_output();
     return 0;
   } catch (const fatal_error& fatal) {

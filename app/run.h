@@ -2,14 +2,12 @@
 #pragma once
 
 #include "app/line_reader.h"
-#include "core/simd/vector_form.h"
 
 namespace quorv::detail {
 
 // Runs the command line `argv` on `input` and returns the process exit
 // status. All output goes to stdout and stderr; a fatal error is reported
-// here. The analyses sum their lags in `form` (benchmarks compare the forms).
-int run(int argc, const char* const* argv, input_reader& input,
-        vector_form form = best_vector_form());
+// here.
+int run(int argc, const char* const* argv, input_reader& input);
 
 }  // namespace quorv::detail

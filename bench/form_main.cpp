@@ -11,8 +11,9 @@ int main(int argc, char** argv) {
   for (const quorv::detail::vector_form form : quorv::detail::supported_vector_forms()) {
     if (argc < 2 || std::string_view(argv[1]) != quorv::detail::vector_form_name(form)) continue;
     argv[1] = argv[0];
+    const quorv::detail::scoped_vector_form held(form);
     quorv::detail::input_reader standard_input(0);
-    return quorv::detail::run(argc - 1, argv + 1, standard_input, form);
+    return quorv::detail::run(argc - 1, argv + 1, standard_input);
   }
   std::fprintf(stderr, "usage: quorv_form FORM OPTIONS < data (FORM supported here:");
   for (const quorv::detail::vector_form form : quorv::detail::supported_vector_forms())

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/lag_sums.h"
+#include "core/simd/vector_form.h"
 #include "core/even_series.h"
 #include "tests/ar1_series.h"
 
@@ -32,8 +33,9 @@ void lag_sums_run(benchmark::State& state, vector_form form) {
   const std::int64_t m = n / 3;
   const std::vector<double> d = ar1_deviations(n, 0.9);
   std::vector<double> sums(static_cast<std::size_t>(m));
+  const scoped_vector_form held(form);
   for (auto _ : state) {
-    lag_sums(form, d.data(), n, 1, m, sums.data());
+    lag_sums(d.data(), n, 1, m, sums.data());
     benchmark::DoNotOptimize(sums.data());
     benchmark::ClobberMemory();
   }
@@ -63,7 +65,7 @@ void correlation_time_run(benchmark::State& state, double rho) {
   var /= static_cast<double>(n - 1);
   std::int64_t length = 0;
   for (auto _ : state) {
-    const correlation_run run = correlation_time(best_vector_form(), d, var);
+    const correlation_run run = correlation_time(d, var);
     benchmark::DoNotOptimize(run.tau);
     length = run.length;
   }

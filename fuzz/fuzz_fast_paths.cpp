@@ -13,6 +13,7 @@
 
 #include "app/number_scan.h"
 #include "core/lag_sums.h"
+#include "core/simd/vector_form.h"
 #include "core/even_series.h"
 #include "core/uneven_series.h"
 #include "tests/oracles.h"
@@ -79,15 +80,19 @@ void check_lag_sums(byte_source& in) {
   const auto n = static_cast<std::int64_t>(d.size());
   const std::int64_t m = n / 3;
   std::vector<double> plain(static_cast<std::size_t>(m), 0.0);
-  quorv::detail::lag_sums(quorv::detail::vector_form::plain, d.data(), n, 1, m, plain.data());
+  {
+    const quorv::detail::scoped_vector_form held(quorv::detail::vector_form::plain);
+    quorv::detail::lag_sums(d.data(), n, 1, m, plain.data());
+  }
   const double var = in.value();
   for (const quorv::detail::vector_form form : quorv::detail::supported_vector_forms()) {
+    const quorv::detail::scoped_vector_form held(form);
     std::vector<double> sums(plain.size(), 0.0);
-    quorv::detail::lag_sums(form, d.data(), n, 1, m, sums.data());
+    quorv::detail::lag_sums(d.data(), n, 1, m, sums.data());
     same_sums(sums.data(), plain.data(), plain.size());
-    const std::vector<double> c = quorv::detail::autocorrelation_function(form, d, var, m);
+    const std::vector<double> c = quorv::detail::autocorrelation_function(d, var, m);
     const quorv_test::correlation_by_definition expected = quorv_test::correlation_time_of_table(c);
-    const quorv::detail::correlation_run run = quorv::detail::correlation_time(form, d, var);
+    const quorv::detail::correlation_run run = quorv::detail::correlation_time(d, var);
     same_sums(&run.tau, &expected.tau, 1);
     if (run.length != expected.run) std::abort();
   }
@@ -130,13 +135,14 @@ void check_pair_loops(byte_source& in) {
   const std::vector<double> W_expected = quorv::detail::weights_by_definition(t, bins.width, S, J);
 
   for (const quorv::detail::vector_form form : quorv::detail::supported_vector_forms()) {
+    const quorv::detail::scoped_vector_form held(form);
     quorv::detail::bin_sums A{};
     quorv::detail::bin_counts N{};
-    quorv::detail::bin_pairs(form, t.data(), dy.data(), n, var, bins, A, N);
+    quorv::detail::bin_pairs(t.data(), dy.data(), n, var, bins, A, N);
     same_sums(A.data(), A_expected.data(), A.size());
     same_bits(N.data(), N_expected.data(), sizeof N);
     std::vector<double> W(count);
-    quorv::detail::pair_weights(form, t.data(), n, bins.width, S, J, W.data());
+    quorv::detail::pair_weights(t.data(), n, bins.width, S, J, W.data());
     same_sums(W.data(), W_expected.data(), count);
   }
 }

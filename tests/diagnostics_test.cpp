@@ -293,7 +293,7 @@ std::vector<draws_case> cases() {
   return all_cases;
 }
 
-class chains_oracle : public testing::TestWithParam<quorv::detail::vector_form> {};
+class chains_oracle : public quorv::detail::each_vector_form {};
 
 TEST_P(chains_oracle, every_diagnostic_has_the_bits_of_the_plain_oracle) {
   using quorv::detail::ess_kind;
@@ -306,9 +306,9 @@ TEST_P(chains_oracle, every_diagnostic_has_the_bits_of_the_plain_oracle) {
       const auto scores = scores_of(c, tabulate);
       EXPECT_EQ(quorv::detail::bits(quorv::detail::rhat_of(view_of(c), rhat_kind::rank, scores, scratch)),
                 quorv::detail::bits(oracle_rhat(x, false)));
-      EXPECT_EQ(quorv::detail::bits(quorv::detail::ess_of(GetParam(), view_of(c), ess_kind::bulk, scores, scratch)),
+      EXPECT_EQ(quorv::detail::bits(quorv::detail::ess_of(view_of(c), ess_kind::bulk, scores, scratch)),
                 quorv::detail::bits(oracle_ess(x, ess_kind::bulk)));
-      const quorv::detail::convergence all = quorv::detail::convergence_of(GetParam(), view_of(c), scores, scratch);
+      const quorv::detail::convergence all = quorv::detail::convergence_of(view_of(c), scores, scratch);
       EXPECT_EQ(quorv::detail::bits(all.rhat), quorv::detail::bits(oracle_rhat(x, false)));
       EXPECT_EQ(quorv::detail::bits(all.ess_bulk), quorv::detail::bits(oracle_ess(x, ess_kind::bulk)));
       EXPECT_EQ(quorv::detail::bits(all.ess_tail), quorv::detail::bits(oracle_ess(x, ess_kind::tail)));
@@ -317,9 +317,9 @@ TEST_P(chains_oracle, every_diagnostic_has_the_bits_of_the_plain_oracle) {
     EXPECT_EQ(quorv::detail::bits(quorv::detail::rhat_of(view_of(c), rhat_kind::basic, none, scratch)),
               quorv::detail::bits(oracle_rhat(x, true)));
     for (const ess_kind kind : {ess_kind::tail, ess_kind::mean})
-      EXPECT_EQ(quorv::detail::bits(quorv::detail::ess_of(GetParam(), view_of(c), kind, none, scratch)),
+      EXPECT_EQ(quorv::detail::bits(quorv::detail::ess_of(view_of(c), kind, none, scratch)),
                 quorv::detail::bits(oracle_ess(x, kind)));
-    EXPECT_EQ(quorv::detail::bits(quorv::detail::mcse_of(GetParam(), view_of(c), scratch)),
+    EXPECT_EQ(quorv::detail::bits(quorv::detail::mcse_of(view_of(c), scratch)),
               quorv::detail::bits(oracle_mcse(x)));
   }
 }
@@ -338,7 +338,7 @@ double rhat_rank(const std::vector<double>& draws, int chains) {
 double ess(const std::vector<double>& draws, int chains, quorv::detail::ess_kind kind) {
   quorv::detail::diagnostics_scratch s;
   const draws_case c{"", chains, draws};
-  return quorv::detail::ess_of(quorv::detail::best_vector_form(), view_of(c), kind, scores_of(c, false), s);
+  return quorv::detail::ess_of(view_of(c), kind, scores_of(c, false), s);
 }
 
 TEST(chains_known, independent_normal_draws_have_rhat_near_1_and_ess_near_the_draws) {

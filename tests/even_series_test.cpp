@@ -38,7 +38,7 @@ std::vector<double> ar1(std::mt19937_64& rng, int n, double rho) {
   return x;
 }
 
-class even_series_form : public testing::TestWithParam<vector_form> {};
+class even_series_form : public each_vector_form {};
 
 // Short and long leading runs (white noise, AR(1) up to rho = 0.999, a
 // random walk whose c(i) stays positive to n/3, a straight line), lengths
@@ -59,7 +59,7 @@ TEST_P(even_series_form, correlation_time_equals_the_whole_table) {
     const std::vector<double> c =
         quorv_test::autocorrelation_table_by_definition(x, a.mean, a.var, n / 3);
     const quorv_test::correlation_by_definition expected = quorv_test::correlation_time_of_table(c);
-    const correlation_run run = correlation_time(GetParam(), a.d, a.var);
+    const correlation_run run = correlation_time(a.d, a.var);
     ASSERT_EQ(bits(run.tau), bits(expected.tau)) << "round " << round << " n " << n;
     ASSERT_EQ(run.length, expected.run) << "round " << round << " n " << n;
   }
@@ -71,7 +71,7 @@ TEST_P(even_series_form, autocorrelation_function_equals_its_definition) {
     const std::vector<double> x = ar1(rng, n, 0.8);
     const analysed a = analyse(x);
     for (const std::int64_t m : {std::int64_t{0}, std::int64_t{n / 3}, std::int64_t{n - 1}}) {
-      const std::vector<double> c = autocorrelation_function(GetParam(), a.d, a.var, m);
+      const std::vector<double> c = autocorrelation_function(a.d, a.var, m);
       const std::vector<double> expected =
           quorv_test::autocorrelation_table_by_definition(x, a.mean, a.var, m);
       ASSERT_EQ(c.size(), expected.size());
@@ -87,17 +87,17 @@ INSTANTIATE_TEST_SUITE_P(every_form, even_series_form, testing::ValuesIn(support
 TEST(correlation_time, stops_at_the_first_lag_that_is_not_positive) {
   // 1, −1, 1, −1, 1, −1: c(1) = −0.96, so tau is 1 although c(2) is positive.
   const analysed a = analyse({1, -1, 1, -1, 1, -1});
-  const correlation_run run = correlation_time(best_vector_form(), a.d, a.var);
+  const correlation_run run = correlation_time(a.d, a.var);
   EXPECT_EQ(run.tau, 1);
   EXPECT_EQ(run.length, 0);
   // 1 … 6: c(1) = 24/25 and c(2) = 12/35 are both counted.
   const analysed line = analyse({1, 2, 3, 4, 5, 6});
-  const correlation_run full = correlation_time(best_vector_form(), line.d, line.var);
+  const correlation_run full = correlation_time(line.d, line.var);
   EXPECT_DOUBLE_EQ(full.tau, 631.0 / 175);
   EXPECT_EQ(full.length, 2);
   // Constant values: c(1) is not a number, tau stays 1.
   const analysed flat = analyse({2, 2, 2, 2});
-  EXPECT_EQ(correlation_time(best_vector_form(), flat.d, flat.var).tau, 1);
+  EXPECT_EQ(correlation_time(flat.d, flat.var).tau, 1);
 }
 
 // x(k) = rho·x(k − 1) + noise has the correlation time (1 + rho)/(1 − rho)
@@ -109,7 +109,7 @@ TEST(correlation_time, ar1_series_gives_its_known_value) {
   for (const double rho : {0.5, 0.8, 0.9}) {
     std::mt19937_64 rng(1234);
     const analysed a = analyse(ar1(rng, n, rho));
-    const correlation_run run = correlation_time(best_vector_form(), a.d, a.var);
+    const correlation_run run = correlation_time(a.d, a.var);
     const double expected = (1 + rho) / (1 - rho);
     const double sigma = expected * std::sqrt(2.0 * (2 * static_cast<double>(run.length) + 1) / n);
     EXPECT_NEAR(run.tau, expected, 3 * sigma) << "rho " << rho << " window " << run.length;

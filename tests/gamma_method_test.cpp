@@ -169,7 +169,7 @@ std::vector<std::uint64_t> bits_of(const gamma_result& r) {
 }
 
 // The library's core on the same data, with the spans it takes.
-gamma_result analysed(vector_form form, const std::vector<table>& a, const function* f,
+gamma_result analysed(const std::vector<table>& a, const function* f,
                       std::optional<std::vector<double>> gradient, double S = 1.5,
                       std::optional<std::int64_t> window = std::nullopt) {
   std::vector<std::vector<std::span<const double>>> spans(a.size());
@@ -180,7 +180,7 @@ gamma_result analysed(vector_form form, const std::vector<table>& a, const funct
   }
   derived_quantity quantity{f, std::nullopt};
   if (gradient) quantity.gradient = std::span<const double>(*gradient);
-  return gamma_analysis(form, observables, quantity, {.S = S, .window = window});
+  return gamma_analysis(observables, quantity, {.S = S, .window = window});
 }
 
 // Replicas of AR(1) series with an offset and a scale of their own, so
@@ -195,7 +195,7 @@ table ar1_replicas(std::uint64_t seed, const std::vector<std::size_t>& lengths, 
   return t;
 }
 
-class gamma_form : public testing::TestWithParam<vector_form> {};
+class gamma_form : public each_vector_form {};
 
 TEST_P(gamma_form, one_chain_and_replicas_match_the_plain_transcription_bit_for_bit) {
   struct shape {
@@ -209,7 +209,7 @@ TEST_P(gamma_form, one_chain_and_replicas_match_the_plain_transcription_bit_for_
   std::uint64_t seed = 1;
   for (const shape& s : shapes) {
     const std::vector<table> a = {ar1_replicas(seed++, s.lengths, s.rho, 3.0)};
-    EXPECT_EQ(bits_of(analysed(GetParam(), a, nullptr, std::nullopt)),
+    EXPECT_EQ(bits_of(analysed(a, nullptr, std::nullopt)),
               bits_of(oracle(a, nullptr, std::nullopt)))
         << "replicas " << s.lengths.size() << " first length " << s.lengths[0];
   }
@@ -225,24 +225,24 @@ TEST_P(gamma_form, derived_quantities_match_the_plain_transcription_bit_for_bit)
     for (std::size_t i = 0; i < b[r].size(); ++i) b[r][i] += 0.5 * a[r][i];
   const std::vector<table> two = {a, b};
   for (const function* f : {&ratio, &binder}) {
-    EXPECT_EQ(bits_of(analysed(GetParam(), two, f, std::nullopt)),
+    EXPECT_EQ(bits_of(analysed(two, f, std::nullopt)),
               bits_of(oracle(two, f, std::nullopt)));
     const std::vector<double> gradient = {0.25, -0.125};
-    EXPECT_EQ(bits_of(analysed(GetParam(), two, f, gradient)), bits_of(oracle(two, f, gradient)));
+    EXPECT_EQ(bits_of(analysed(two, f, gradient)), bits_of(oracle(two, f, gradient)));
   }
   const std::vector<table> one_chain = {{a[0]}, {b[0]}};
-  EXPECT_EQ(bits_of(analysed(GetParam(), one_chain, &ratio, std::nullopt)),
+  EXPECT_EQ(bits_of(analysed(one_chain, &ratio, std::nullopt)),
             bits_of(oracle(one_chain, &ratio, std::nullopt)));
 }
 
 TEST_P(gamma_form, S_and_a_fixed_window_match_the_plain_transcription) {
   const std::vector<table> a = {ar1_replicas(5, {5000, 4000}, 0.9, -1.0)};
   for (const double S : {0.0, 0.5, 1.0, 2.5, 10.0})
-    EXPECT_EQ(bits_of(analysed(GetParam(), a, nullptr, std::nullopt, S)),
+    EXPECT_EQ(bits_of(analysed(a, nullptr, std::nullopt, S)),
               bits_of(oracle(a, nullptr, std::nullopt, S)))
         << "S " << S;
   for (const std::int64_t w : {0, 1, 130, 2000})
-    EXPECT_EQ(bits_of(analysed(GetParam(), a, nullptr, std::nullopt, 1.5, w)),
+    EXPECT_EQ(bits_of(analysed(a, nullptr, std::nullopt, 1.5, w)),
               bits_of(oracle(a, nullptr, std::nullopt, 1.5, w)))
         << "window " << w;
 }
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(every_form, gamma_form, testing::ValuesIn(supported_vec
                          form_name);
 
 gamma_result of_chain(const std::vector<double>& x, double S = 1.5) {
-  return analysed(best_vector_form(), {{x}}, nullptr, std::nullopt, S);
+  return analysed({{x}}, nullptr, std::nullopt, S);
 }
 
 TEST(gamma_known_cases, ar1_gives_its_correlation_time_and_error) {
@@ -296,7 +296,7 @@ TEST(gamma_known_cases, alternating_values_stop_at_lag_one_with_a_negative_sum) 
 // Replicas {1, 3} and {2, 2, 5}: ā = 2.6, Γ(0) = 9.2/5, Γ(1) = −1.72/3,
 // τ_int(1) < 1/2, so W = 1 = W_max; C = 0.69333…, C' = 1.10933….
 TEST(gamma_known_cases, two_replicas_of_different_lengths_by_hand) {
-  const gamma_result r = analysed(best_vector_form(), {{{1, 3}, {2, 2, 5}}}, nullptr, std::nullopt);
+  const gamma_result r = analysed({{{1, 3}, {2, 2, 5}}}, nullptr, std::nullopt);
   const double C = 9.2 / 5 - 2 * 1.72 / 3;
   const double gamma0 = 9.2 / 5 + C / 5;
   const double C2 = gamma0 + 2 * (-1.72 / 3 + C / 5);
@@ -318,13 +318,13 @@ TEST(gamma_known_cases, a_ratio_with_its_known_gradient) {
   table b = ar1_replicas(9, lengths, 0.8, 2.0);
   const std::vector<table> ab = {a, b};
   const function ratio = [](std::span<const double> m) { return m[0] / m[1]; };
-  const gamma_result numerical = analysed(best_vector_form(), ab, &ratio, std::nullopt);
+  const gamma_result numerical = analysed(ab, &ratio, std::nullopt);
   double sa = 0, sb = 0;
   for (std::size_t r = 0; r < 2; ++r)
     for (std::size_t i = 0; i < a[r].size(); ++i) sa += a[r][i], sb += b[r][i];
   const double abar = sa / 50000, bbar = sb / 50000;
   const gamma_result known =
-      analysed(best_vector_form(), ab, &ratio, std::vector<double>{1 / bbar, -abar / (bbar * bbar)});
+      analysed(ab, &ratio, std::vector<double>{1 / bbar, -abar / (bbar * bbar)});
   // Central differences are off by about (h/b̄)², h = sqrt(Γ_bb(0)/N)/2.
   EXPECT_NEAR(numerical.error, known.error, 1e-5 * known.error);
   EXPECT_EQ(numerical.window, known.window);
@@ -337,8 +337,8 @@ TEST(gamma_known_cases, a_ratio_with_its_known_gradient) {
 TEST(gamma_known_cases, an_identity_with_gradient_one_is_the_method_of_one_observable) {
   const std::vector<table> a = {ar1_replicas(21, {900, 1200}, 0.7, 1.0)};
   const function identity = [](std::span<const double> m) { return m[0]; };
-  EXPECT_EQ(bits_of(analysed(best_vector_form(), a, &identity, std::vector<double>{1.0})),
-            bits_of(analysed(best_vector_form(), a, nullptr, std::nullopt)));
+  EXPECT_EQ(bits_of(analysed(a, &identity, std::vector<double>{1.0})),
+            bits_of(analysed(a, nullptr, std::nullopt)));
 }
 
 // Ten identical ramps 1 … 20: correlated across the whole of each replica,
@@ -347,7 +347,7 @@ TEST(gamma_verdicts, replicas_too_short_for_their_correlation_find_no_window) {
   table ramps(10);
   for (auto& ramp : ramps)
     for (int i = 1; i <= 20; ++i) ramp.push_back(i);
-  const gamma_result r = analysed(best_vector_form(), {ramps}, nullptr, std::nullopt);
+  const gamma_result r = analysed({ramps}, nullptr, std::nullopt);
   EXPECT_FALSE(r.window_found);
   EXPECT_EQ(r.window, 10);
   EXPECT_FALSE(r.long_enough);
@@ -369,7 +369,7 @@ TEST(gamma_verdicts, a_value_that_is_not_finite_makes_every_figure_nan) {
   for (const double bad : {nan, inf, -inf}) {
     std::vector<double> x = quorv_test::ar1(1, 1000, 0.5);
     x[500] = bad;
-    const gamma_result r = analysed(best_vector_form(), {{x, x}}, nullptr, std::nullopt);
+    const gamma_result r = analysed({{x, x}}, nullptr, std::nullopt);
     for (const double v : {r.value, r.error, r.error_of_error, r.correlation_time,
                            r.correlation_time_error, r.q_value})
       EXPECT_TRUE(std::isnan(v)) << bad;

@@ -30,7 +30,7 @@ bool same_sum(double a, double b) {
   return (std::isnan(a) && std::isnan(b)) || bits(a) == bits(b);
 }
 
-class lag_sums_form : public testing::TestWithParam<vector_form> {
+class lag_sums_form : public each_vector_form {
  protected:
   // Sums the lags first … last with the form, writing into a guarded array
   // so that a write outside the range shows, and compares with the oracle.
@@ -38,7 +38,7 @@ class lag_sums_form : public testing::TestWithParam<vector_form> {
     const auto n = static_cast<std::int64_t>(d.size());
     const double guard = -12345.5;
     std::vector<double> sums(static_cast<std::size_t>(last - first + 3), guard);
-    lag_sums(GetParam(), d.data(), n, first, last, sums.data() + 1);
+    lag_sums(d.data(), n, first, last, sums.data() + 1);
     ASSERT_EQ(sums.front(), guard);
     ASSERT_EQ(sums.back(), guard);
     for (std::int64_t lag = first; lag <= last; ++lag)

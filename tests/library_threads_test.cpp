@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/simd/vector_form.h"
 #include "tests/ar1_series.h"
 
 namespace {
@@ -56,6 +57,31 @@ TEST(library_threads, eight_threads_at_once_give_the_single_threaded_summaries) 
   for (std::size_t i = 0; i < thread_count; ++i)
     EXPECT_EQ(bits_of(at_once[i]), bits_of(quorv::summarize_series(series[i]))) << "thread " << i;
   EXPECT_EQ(bits_of(at_once[0]), bits_of(at_once[thread_count - 1]));
+}
+
+// The form of the hot loops is one setting of the process: a test that
+// holds one form while other threads analyse changes no bit of theirs (and,
+// under ThreadSanitizer, shows no race on the setting).
+TEST(library_threads, holding_a_form_while_threads_analyse_changes_no_bit) {
+  const std::vector<double> x = ar1(3, 20000, 0.95);
+  const std::vector<std::uint64_t> expected = bits_of(quorv::summarize_series(x));
+  std::latch start(thread_count + 1);
+  std::vector<int> differing(thread_count, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < thread_count; ++i)
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      for (int round = 0; round < 20; ++round)
+        if (bits_of(quorv::summarize_series(x)) != expected) ++differing[static_cast<std::size_t>(i)];
+    });
+  start.arrive_and_wait();
+  for (int round = 0; round < 20; ++round)
+    for (const quorv::detail::vector_form form : quorv::detail::supported_vector_forms()) {
+      const quorv::detail::scoped_vector_form held(form);
+      std::this_thread::yield();
+    }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(differing, std::vector<int>(thread_count, 0));
 }
 
 }  // namespace

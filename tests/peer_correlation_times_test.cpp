@@ -83,7 +83,7 @@ std::vector<std::vector<double>> table() {
   return series;
 }
 
-class lag_windows_form : public testing::TestWithParam<vector_form> {};
+class lag_windows_form : public each_vector_form {};
 
 TEST_P(lag_windows_form, sokal_window_is_the_definitions_bits) {
   for (const auto& d : table()) {
@@ -96,7 +96,7 @@ TEST_P(lag_windows_form, sokal_window_is_the_definitions_bits) {
     const std::vector<double> taus = taus_by_definition(walkers);
     for (const double c : {5.0, 1.5, 0.1}) {
       const auto expected = sokal_by_definition(taus, c);
-      const auto got = sokal_window(GetParam(), rows, 3, c);
+      const auto got = sokal_window(rows, 3, c);
       EXPECT_EQ(got.window, expected.window) << "n " << d.size() << " c " << c;
       EXPECT_EQ(bits(got.tau), bits(expected.tau)) << "n " << d.size() << " c " << c;
     }
@@ -107,11 +107,11 @@ TEST_P(lag_windows_form, statistical_inefficiency_is_the_definitions_bits) {
   for (const auto& d : table()) {
     for (const inefficiency_rule rule : {inefficiency_rule{false, 3}, {true, 3}, {false, 40}}) {
       const double covariance = mean_square(d);
-      EXPECT_EQ(bits(statistical_inefficiency(GetParam(), d, {}, covariance, rule)),
+      EXPECT_EQ(bits(statistical_inefficiency(d, {}, covariance, rule)),
                 bits(inefficiency_by_definition(d, covariance, rule)))
           << "n " << d.size() << " fast " << rule.fast << " mintime " << rule.mintime;
       // The cross form of a series with itself is 2·S again, added as S + S.
-      EXPECT_EQ(bits(statistical_inefficiency(GetParam(), d, d, covariance, rule)),
+      EXPECT_EQ(bits(statistical_inefficiency(d, d, covariance, rule)),
                 bits(inefficiency_by_definition(d, covariance, rule)));
     }
   }
@@ -120,18 +120,19 @@ TEST_P(lag_windows_form, statistical_inefficiency_is_the_definitions_bits) {
 TEST_P(lag_windows_form, every_form_gives_the_plain_forms_bits) {
   const auto series = table();
   std::vector<std::span<const double>> several(series.begin(), series.end());
-  const auto plain =
-      statistical_inefficiency_multiple(vector_form::plain, several, 1.3, 900, false, true);
-  const auto got = statistical_inefficiency_multiple(GetParam(), several, 1.3, 900, false, true);
+  const auto plain = in_form(vector_form::plain, [&] {
+    return statistical_inefficiency_multiple(several, 1.3, 900, false, true);
+  });
+  const auto got = statistical_inefficiency_multiple(several, 1.3, 900, false, true);
   EXPECT_EQ(bits(got.g), bits(plain.g));
   ASSERT_EQ(got.correlation.size(), plain.correlation.size());
   for (std::size_t i = 0; i < got.correlation.size(); ++i)
     EXPECT_EQ(bits(got.correlation[i].value), bits(plain.correlation[i].value))
         << "lag " << got.correlation[i].lag;
   for (const auto& d : series) {
-    EXPECT_EQ(adjusted_inefficiency_terms(GetParam(), d, 3),
-              adjusted_inefficiency_terms(vector_form::plain, d, 3));
-    EXPECT_EQ(lag_sums_to_end(GetParam(), d), lag_sums_to_end(vector_form::plain, d));
+    EXPECT_EQ(adjusted_inefficiency_terms(d, 3),
+              in_form(vector_form::plain, [&] { return adjusted_inefficiency_terms(d, 3); }));
+    EXPECT_EQ(lag_sums_to_end(d), in_form(vector_form::plain, [&] { return lag_sums_to_end(d); }));
   }
 }
 

@@ -168,7 +168,7 @@ void expect_same_weights(const std::vector<double>& W, const std::vector<double>
   }
 }
 
-class pair_loops_form : public testing::TestWithParam<vector_form> {
+class pair_loops_form : public each_vector_form {
  protected:
   void expect_definition(const std::vector<double>& t, const std::vector<double>& dy, double var,
                          lag_bins bins, const bin_sums& S, int J) {
@@ -176,11 +176,11 @@ class pair_loops_form : public testing::TestWithParam<vector_form> {
     bin_sums A_expected{}, A{};
     bin_counts N_expected{}, N{};
     bin_by_definition(t, dy, var, bins, A_expected, N_expected);
-    bin_pairs(GetParam(), t.data(), dy.data(), n, var, bins, A, N);
+    bin_pairs(t.data(), dy.data(), n, var, bins, A, N);
     expect_same_bits(A.data(), A_expected.data(), A.size(), "A");
     ASSERT_EQ(N, N_expected);
     std::vector<double> W(t.size());
-    pair_weights(GetParam(), t.data(), n, bins.width, S, J, W.data());
+    pair_weights(t.data(), n, bins.width, S, J, W.data());
     expect_same_weights(W, weights_by_definition(t, bins.width, S, J));
   }
 };
@@ -244,19 +244,19 @@ TEST(pair_weights, give_no_number_for_a_quotient_that_is_none) {
   S.fill(0.5);
   const std::vector<double> nan_time = {0, 1, nan, 2, 3};
   std::vector<double> W(nan_time.size());
-  pair_weights(best_vector_form(), nan_time.data(), 5, 1 / 1.5, S, 1, W.data());
+  pair_weights(nan_time.data(), 5, 1 / 1.5, S, 1, W.data());
   EXPECT_TRUE(std::isnan(effective_points(W)));
 
   const std::vector<double> repeated = {1, 2, 2, 3};
   W.resize(repeated.size());
-  pair_weights(best_vector_form(), repeated.data(), 4, 0.0, S, 1000, W.data());
+  pair_weights(repeated.data(), 4, 0.0, S, 1000, W.data());
   const double expected[] = {1, nan, nan, 1};
   for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(std::isnan(W[k]), std::isnan(expected[k])) << k;
   EXPECT_EQ(W[0], 1);
   EXPECT_TRUE(std::isnan(effective_points(W)));
 
   const std::vector<double> far = {0, 1, 2, 4e9};
-  pair_weights(best_vector_form(), far.data(), 4, 1, S, MAX_BINS, W.data());
+  pair_weights(far.data(), 4, 1, S, MAX_BINS, W.data());
   const double far_expected[] = {2, 2, 2, 1};
   for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(W[k], far_expected[k]) << k;
 }

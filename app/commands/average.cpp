@@ -20,11 +20,11 @@ void print_autocorrelation(const std::vector<double>& c) {
 
 }  // namespace
 
-void average(input_reader& input, char mode, vector_form form) {
+void average(input_reader& input, char mode) {
   const sample_columns columns = read_samples(input, one_number);
   const std::span<const double> values = columns.first_values();
   if (mode == 'c') {
-    print_autocorrelation(autocorrelation_of(form, values, columns.count / 3));
+    print_autocorrelation(autocorrelation_of(values, columns.count / 3));
     return;
   }
   const series_moments moments = moments_of(values);
@@ -33,7 +33,7 @@ void average(input_reader& input, char mode, vector_form form) {
                 moments.variance, moments.plain_error);
     std::fflush(stdout);  // the summing that follows can take a while
   }
-  const series_summary summary = summary_of_series(form, values, moments);
+  const series_summary summary = summary_of_series(values, moments);
   if (mode == 'l')
     std::printf("Korrelation time: %10.8g   corrected error: %10.8g   transient: %10.8g\n",
                 summary.correlation_time, summary.corrected_error, summary.transient);

@@ -2,13 +2,11 @@
 #pragma once
 
 #include "app/line_reader.h"
-#include "core/simd/vector_form.h"
 
 namespace quorv::detail {
 
 // Reads a column from `input` and prints, by mode: 'l' the long
-// summary (-a), 's' the short line (-s), 'c' the autocorrelation table (-c),
-// summing the lags in `form`.
-void average(input_reader& input, char mode, vector_form form);
+// summary (-a), 's' the short line (-s), 'c' the autocorrelation table (-c).
+void average(input_reader& input, char mode);
 
 }  // namespace quorv::detail

@@ -64,11 +64,11 @@ double shown(double v) { return std::isnan(v) ? std::numeric_limits<double>::qui
 
 }  // namespace
 
-void gamma(input_reader& input, vector_form form, double S) {
+void gamma(input_reader& input, double S) {
   const sample_columns columns = read_samples(input, one_number);
   const std::span<const double> replicas[] = {columns.first_values()};
   const replica_spans observables[] = {replicas};
-  const gamma_result result = gamma_analysis(form, observables, {}, {.S = S, .window = {}});
+  const gamma_result result = gamma_analysis(observables, {}, {.S = S, .window = {}});
   const double n_over_tau = static_cast<double>(result.count) / result.correlation_time;
   std::printf("value: %.8g  error: %.8g +- %.2g  tau: %.8g +- %.2g  window: %lld  N/tau: %.4g  "
               "verdict: %s\n",

@@ -2,13 +2,12 @@
 #pragma once
 
 #include "app/line_reader.h"
-#include "core/simd/vector_form.h"
 
 namespace quorv::detail {
 
 // Reads a column from `input` as -a does and prints its Γ-method line with
-// the ratio S of window to τ_W, summing the lags in `form`; a warning goes
+// the ratio S of window to τ_W; a warning goes
 // to standard error when the error bar is not to be trusted.
-void gamma(input_reader& input, vector_form form, double S);
+void gamma(input_reader& input, double S);
 
 }  // namespace quorv::detail

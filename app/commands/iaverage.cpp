@@ -20,10 +20,10 @@ void print_table(const uneven_summary& summary) {
 
 }  // namespace
 
-void iaverage(input_reader& input, vector_form form, std::optional<double> bin_width) {
+void iaverage(input_reader& input, std::optional<double> bin_width) {
   const sample_columns columns = read_samples(input, two_numbers);
   // Times that decrease end the run here, before anything is printed.
-  const uneven_summary summary = summary_of_uneven_series(form, columns.first_values(),
+  const uneven_summary summary = summary_of_uneven_series(columns.first_values(),
                                                           columns.second_values(), bin_width);
   print_table(summary);
   std::printf("# N: %d, Neff: %lf, corrected error: %lf, transient: %lf\n", columns.count,

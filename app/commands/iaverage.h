@@ -4,13 +4,12 @@
 #include <optional>
 
 #include "app/line_reader.h"
-#include "core/simd/vector_form.h"
 
 namespace quorv::detail {
 
 // Reads (t, y) records from `input` and prints the smoothed
-// lag-binned autocorrelation table and the Neff summary line, running the
-// pair loops in `form`, in lag bins of `bin_width` when one is given.
-void iaverage(input_reader& input, vector_form form, std::optional<double> bin_width);
+// lag-binned autocorrelation table and the Neff summary line, in lag bins
+// of `bin_width` when one is given.
+void iaverage(input_reader& input, std::optional<double> bin_width);
 
 }  // namespace quorv::detail

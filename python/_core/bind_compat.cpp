@@ -42,11 +42,9 @@ auto without_lock(Sums sums) {
   return sums();
 }
 
-quorv::detail::vector_form form() { return quorv::detail::best_vector_form(); }
-
 py::array_t<double> lag_sums_to_end(const input_array& deviations) {
   const std::span<const double> d = values_of(deviations, 1, "deviations");
-  return array_of(without_lock([&] { return quorv::detail::lag_sums_to_end(form(), d); }));
+  return array_of(without_lock([&] { return quorv::detail::lag_sums_to_end(d); }));
 }
 
 py::tuple sokal_window(const input_array& deviations, double c) {
@@ -55,7 +53,7 @@ py::tuple sokal_window(const input_array& deviations, double c) {
   if (walkers < 1 || deviations.shape(1) < 1)
     throw py::value_error("deviations must hold at least one walker of one step");
   const auto estimate =
-      without_lock([&] { return quorv::detail::sokal_window(form(), d, walkers, c); });
+      without_lock([&] { return quorv::detail::sokal_window(d, walkers, c); });
   return py::make_tuple(estimate.window, estimate.tau, array_of(estimate.zero_lag));
 }
 
@@ -65,14 +63,14 @@ double statistical_inefficiency(const input_array& a, const std::optional<input_
   const std::span<const double> db = b ? values_of(*b, 1, "b") : std::span<const double>{};
   if (b && db.size() != da.size()) throw py::value_error("a and b must have the same length");
   return without_lock([&] {
-    return quorv::detail::statistical_inefficiency(form(), da, db, covariance, {fast, mintime});
+    return quorv::detail::statistical_inefficiency(da, db, covariance, {fast, mintime});
   });
 }
 
 py::array_t<double> adjusted_inefficiency_terms(const input_array& deviations, double mintime) {
   const std::span<const double> d = values_of(deviations, 1, "deviations");
   return array_of(
-      without_lock([&] { return quorv::detail::adjusted_inefficiency_terms(form(), d, mintime); }));
+      without_lock([&] { return quorv::detail::adjusted_inefficiency_terms(d, mintime); }));
 }
 
 py::tuple statistical_inefficiency_multiple(const std::vector<input_array>& deviations,
@@ -82,7 +80,7 @@ py::tuple statistical_inefficiency_multiple(const std::vector<input_array>& devi
   series.reserve(deviations.size());
   for (const input_array& d : deviations) series.push_back(values_of(d, 1, "deviations"));
   const auto result = without_lock([&] {
-    return quorv::detail::statistical_inefficiency_multiple(form(), series, variance, mean_length,
+    return quorv::detail::statistical_inefficiency_multiple(series, variance, mean_length,
                                                             fast, keep_correlation);
   });
   std::vector<std::int64_t> lags;

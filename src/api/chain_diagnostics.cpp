@@ -68,29 +68,26 @@ std::vector<double> ess(const chains_view& draws, ess_method method, ess_scale s
   const detail::ess_kind kind = kind_of(method);
   const normal_scores scores = scores_for(draws, kind == detail::ess_kind::bulk);
   const double kept = static_cast<double>(detail::split_draw_count(draws.chains, draws.draws));
-  const detail::vector_form form = detail::best_vector_form();
   return detail::over_parameters<double, diagnostics_scratch>(
       draws, threads, [&](diagnostics_scratch& s, const chain_draws& x) {
-        const double value = detail::ess_of(form, x, kind, scores, s);
+        const double value = detail::ess_of(x, kind, scores, s);
         return scale == ess_scale::relative ? value / kept : value;
       });
 }
 
 std::vector<double> mcse(const chains_view& draws, int threads) {
   detail::check_view(draws, "mcse");
-  const detail::vector_form form = detail::best_vector_form();
   return detail::over_parameters<double, diagnostics_scratch>(
       draws, threads,
-      [&](diagnostics_scratch& s, const chain_draws& x) { return detail::mcse_of(form, x, s); });
+      [&](diagnostics_scratch& s, const chain_draws& x) { return detail::mcse_of(x, s); });
 }
 
 std::vector<chains_summary> summarize_chains(const chains_view& draws, int threads) {
   detail::check_view(draws, "summarize_chains");
   const normal_scores scores = scores_for(draws, true);
-  const detail::vector_form form = detail::best_vector_form();
   return detail::over_parameters<chains_summary, diagnostics_scratch>(
       draws, threads, [&](diagnostics_scratch& s, const chain_draws& x) {
-        const detail::convergence c = detail::convergence_of(form, x, scores, s);
+        const detail::convergence c = detail::convergence_of(x, scores, s);
         return chains_summary{c.rhat, c.ess_bulk, c.ess_tail};
       });
 }

@@ -6,7 +6,6 @@
 
 #include "core/data_errors.h"
 #include "core/gamma_method.h"
-#include "core/simd/vector_form.h"
 #include "quorv/quorv.hpp"
 
 namespace quorv {
@@ -19,14 +18,14 @@ gamma_result gamma_method(std::span<const double> values, gamma_options options)
 
 gamma_result gamma_method(replica_spans replicas, gamma_options options) {
   const replica_spans observables[] = {replicas};
-  return detail::gamma_analysis(detail::best_vector_form(), observables, {}, options);
+  return detail::gamma_analysis(observables, {}, options);
 }
 
 gamma_result derived_gamma_method(const derived_function& f,
                                   std::span<const replica_spans> observables,
                                   gamma_options options,
                                   std::optional<std::span<const double>> gradient) {
-  return detail::gamma_analysis(detail::best_vector_form(), observables, {&f, gradient}, options);
+  return detail::gamma_analysis(observables, {&f, gradient}, options);
 }
 
 gamma_result derived_gamma_method(const derived_function& f,

@@ -37,7 +37,7 @@ void fill_table(uneven_summary& result, const bin_sums& S) {
 // when the cut-off is resolved; otherwise those weights would miss the
 // correlated pairs beyond, and both are not a number (positive, so that
 // every processor prints "nan").
-void fill_effective_points(vector_form form, uneven_summary& result,
+void fill_effective_points(uneven_summary& result,
                            std::span<const double> times, double dt, const bin_sums& S,
                            int cutoff) {
   if (!result.resolved) {
@@ -45,7 +45,7 @@ void fill_effective_points(vector_form form, uneven_summary& result,
     return;
   }
   std::vector<double> weights(times.size());
-  pair_weights(form, times.data(), result.count, dt, S, cutoff, weights.data());
+  pair_weights(times.data(), result.count, dt, S, cutoff, weights.data());
   result.effective_points = effective_points(weights);
   result.corrected_error = std::sqrt(result.variance / (result.effective_points - 1));
 }
@@ -61,11 +61,11 @@ series_moments moments_of(std::span<const double> values) {
   return {n, mean, var, std::sqrt(var / n), transient(sums.sum_kx, n, mean)};
 }
 
-series_summary summary_of_series(vector_form form, std::span<const double> values,
+series_summary summary_of_series(std::span<const double> values,
                                  const series_moments& moments) {
   const std::int64_t n = moments.count;
   const double var = moments.variance;
-  const correlation_run run = correlation_time(form, deviations(values, moments.mean), var);
+  const correlation_run run = correlation_time(deviations(values, moments.mean), var);
   return {.count = n,
           .mean = moments.mean,
           .variance = var,
@@ -77,16 +77,16 @@ series_summary summary_of_series(vector_form form, std::span<const double> value
           .positive_run = run.length};
 }
 
-std::vector<double> autocorrelation_of(vector_form form, std::span<const double> values,
+std::vector<double> autocorrelation_of(std::span<const double> values,
                                        std::int64_t max_lag) {
   const series_moments moments = moments_of(values);
   if (max_lag < 0 || max_lag >= moments.count)
     throw std::invalid_argument("autocorrelation: max_lag must lie in 0 ... n - 1");
-  return autocorrelation_function(form, deviations(values, moments.mean), moments.variance,
+  return autocorrelation_function(deviations(values, moments.mean), moments.variance,
                                   max_lag);
 }
 
-uneven_summary summary_of_uneven_series(vector_form form, std::span<const double> times,
+uneven_summary summary_of_uneven_series(std::span<const double> times,
                                         std::span<const double> values,
                                         std::optional<double> bin_width) {
   if (times.size() != values.size())
@@ -113,14 +113,14 @@ uneven_summary summary_of_uneven_series(vector_form form, std::span<const double
   const std::vector<double> dy = deviations(values, result.mean);
   bin_sums A{};
   bin_counts N{};
-  bin_pairs(form, times.data(), dy.data(), n, result.variance, bins, A, N);
+  bin_pairs(times.data(), dy.data(), n, result.variance, bins, A, N);
   const bin_sums S = smooth_bins(A, N, n, bins.count);
   fill_table(result, S);
 
   const int cutoff = cutoff_bin(S, bins.count);
   result.cutoff = cutoff;
   result.resolved = cutoff_resolved(N, bins.count, cutoff);
-  fill_effective_points(form, result, times, bins.width, S, cutoff);
+  fill_effective_points(result, times, bins.width, S, cutoff);
   result.transient = transient(sums.sum_kx, n, result.mean);
   return result;
 }
@@ -130,22 +130,22 @@ uneven_summary summary_of_uneven_series(vector_form form, std::span<const double
 namespace quorv {
 
 series_summary summarize_series(std::span<const double> values) {
-  return detail::summary_of_series(detail::best_vector_form(), values, detail::moments_of(values));
+  return detail::summary_of_series(values, detail::moments_of(values));
 }
 
 std::vector<double> autocorrelation(std::span<const double> values) {
-  return detail::autocorrelation_of(detail::best_vector_form(), values,
+  return detail::autocorrelation_of(values,
                                     static_cast<std::int64_t>(values.size()) / 3);
 }
 
 std::vector<double> autocorrelation(std::span<const double> values, std::int64_t max_lag) {
-  return detail::autocorrelation_of(detail::best_vector_form(), values, max_lag);
+  return detail::autocorrelation_of(values, max_lag);
 }
 
 uneven_summary summarize_uneven_series(std::span<const double> times,
                                        std::span<const double> values,
                                        std::optional<double> bin_width) {
-  return detail::summary_of_uneven_series(detail::best_vector_form(), times, values, bin_width);
+  return detail::summary_of_uneven_series(times, values, bin_width);
 }
 
 }  // namespace quorv

@@ -1,6 +1,5 @@
 // The series analyses as the program and the library both run them: the
-// form of the hot loops chosen by the caller, and the evenly spaced summary
-// in two stages, so that a caller can show the figures that need no lag
+// evenly spaced summary in two stages, so that a caller can show the figures that need no lag
 // sums before the lags are summed.
 #pragma once
 
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "quorv/quorv.hpp"
-#include "core/simd/vector_form.h"
 
 namespace quorv::detail {
 
@@ -26,15 +24,15 @@ struct series_moments {
 // Throws data_error("not enough data") for n < 2.
 series_moments moments_of(std::span<const double> values);
 
-// The summary of `values`, whose moments are `moments`, the lags summed in `form`.
-series_summary summary_of_series(vector_form form, std::span<const double> values,
+// The summary of `values`, whose moments are `moments`.
+series_summary summary_of_series(std::span<const double> values,
                                  const series_moments& moments);
 
 // c(0) … c(max_lag); std::invalid_argument for a max_lag outside 0 … n − 1.
-std::vector<double> autocorrelation_of(vector_form form, std::span<const double> values,
+std::vector<double> autocorrelation_of(std::span<const double> values,
                                        std::int64_t max_lag);
 
-uneven_summary summary_of_uneven_series(vector_form form, std::span<const double> times,
+uneven_summary summary_of_uneven_series(std::span<const double> times,
                                         std::span<const double> values,
                                         std::optional<double> bin_width);
 

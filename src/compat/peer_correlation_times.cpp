@@ -25,8 +25,8 @@ double zero_lag_sum(std::span<const double> d) {
 // cost about as much per lag (4 to 10 % more at 512 bits), and the lags
 // summed past a window or the end of a run, which are lost, are half as
 // many (a window of 95 lags takes 128 instead of 192).
-std::int64_t block_width(vector_form form) {
-  return std::max<std::int64_t>(1, lag_block(form) / 2);
+std::int64_t block_width() {
+  return std::max<std::int64_t>(1, lag_block() / 2);
 }
 
 double at_least_one(double g) { return g < 1.0 ? 1.0 : g; }
@@ -34,11 +34,11 @@ double at_least_one(double g) { return g < 1.0 ? 1.0 : g; }
 // The sum of g over the lags of `rule`, the numerators of C(t), 2·(n − t)
 // times the covariance over it, formed by `numerators(first, last, out)` a
 // block of lags at a time; a fast rule skips the blocks that hold none of
-// its lags.
+// its lags. `width` lags at a time (block_width(), read once by the caller
+// that sizes its own buffers with it).
 template <class Numerators>
-double inefficiency_sum(vector_form form, Numerators&& numerators, std::int64_t n,
+double inefficiency_sum(std::int64_t width, Numerators&& numerators, std::int64_t n,
                         double covariance, inefficiency_rule rule) {
-  const std::int64_t width = block_width(form);
   std::vector<double> numerator(static_cast<std::size_t>(width));
   double g = 1.0;
   std::int64_t t = 1;
@@ -68,16 +68,16 @@ std::vector<double> joined(std::span<const double> x, std::span<const double> y)
 
 }  // namespace
 
-std::vector<double> lag_sums_to_end(vector_form form, std::span<const double> d) {
+std::vector<double> lag_sums_to_end(std::span<const double> d) {
   const std::int64_t n = length_of(d);
   std::vector<double> sums(d.size());
   if (n == 0) return sums;
   sums[0] = zero_lag_sum(d);
-  if (n > 1) lag_sums(form, d.data(), n, 1, n - 1, sums.data() + 1);
+  if (n > 1) lag_sums(d.data(), n, 1, n - 1, sums.data() + 1);
   return sums;
 }
 
-sokal_estimate sokal_window(vector_form form, std::span<const double> deviations,
+sokal_estimate sokal_window(std::span<const double> deviations,
                             std::int64_t walkers, double c) {
   const std::int64_t n = length_of(deviations) / walkers;
   const auto row = [&](std::int64_t k) {
@@ -103,12 +103,12 @@ sokal_estimate sokal_window(vector_form form, std::span<const double> deviations
   const double tau_0 = 2.0 * running - 1.0;
   const bool starts_inside = 0.0 < c * tau_0;
   double tau = tau_0;
-  const std::int64_t width = block_width(form);
+  const std::int64_t width = block_width();
   std::vector<double> sums(static_cast<std::size_t>(walkers * width));
   for (std::int64_t first = 1; first < n; first += width) {
     const std::int64_t last = std::min(n - 1, first + width - 1);
     for (std::int64_t k = 0; k < walkers; ++k)
-      lag_sums(form, row(k).data(), n, first, last, sums.data() + k * width);
+      lag_sums(row(k).data(), n, first, last, sums.data() + k * width);
     for (std::int64_t t = first; t <= last; ++t) {
       running += walker_mean(sums.data() + (t - first), width);
       tau = 2.0 * running - 1.0;
@@ -121,15 +121,16 @@ sokal_estimate sokal_window(vector_form form, std::span<const double> deviations
   return starts_inside ? found(0, tau_0) : found(n - 1, tau);
 }
 
-double statistical_inefficiency(vector_form form, std::span<const double> a,
+double statistical_inefficiency(std::span<const double> a,
                                 std::span<const double> b, double covariance,
                                 inefficiency_rule rule) {
   const std::int64_t n = length_of(a);
+  const std::int64_t width = block_width();
   if (b.empty()) {
     return inefficiency_sum(
-        form,
+        width,
         [&](std::int64_t first, std::int64_t last, double* numerators) {
-          lag_sums(form, a.data(), n, first, last, numerators);
+          lag_sums(a.data(), n, first, last, numerators);
           // Each term a(j)·a(j + t) twice: twice the sum, exactly.
           for (std::int64_t i = 0; i <= last - first; ++i) numerators[i] *= 2;
         },
@@ -139,29 +140,29 @@ double statistical_inefficiency(vector_form form, std::span<const double> a,
   // Σ b(j)·a(j + t) that of b joined to a.
   const std::vector<double> ab = joined(a, b);
   const std::vector<double> ba = joined(b, a);
-  std::vector<double> other(static_cast<std::size_t>(block_width(form)));
+  std::vector<double> other(static_cast<std::size_t>(width));
   return inefficiency_sum(
-      form,
+      width,
       [&](std::int64_t first, std::int64_t last, double* numerators) {
-        lag_sums(form, ab.data(), 2 * n, n + first, n + last, numerators);
-        lag_sums(form, ba.data(), 2 * n, n + first, n + last, other.data());
+        lag_sums(ab.data(), 2 * n, n + first, n + last, numerators);
+        lag_sums(ba.data(), 2 * n, n + first, n + last, other.data());
         for (std::int64_t i = 0; i <= last - first; ++i)
           numerators[i] += other[static_cast<std::size_t>(i)];
       },
       n, covariance, rule);
 }
 
-std::vector<double> adjusted_inefficiency_terms(vector_form form, std::span<const double> d,
+std::vector<double> adjusted_inefficiency_terms(std::span<const double> d,
                                                 double mintime) {
   const std::int64_t n = length_of(d);
   std::vector<double> terms;
   if (n < 2) return terms;
   const double zero_lag = zero_lag_sum(d) / static_cast<double>(n);
-  const std::int64_t width = block_width(form);
+  const std::int64_t width = block_width();
   std::vector<double> sums(static_cast<std::size_t>(width));
   for (std::int64_t first = 1; first < n; first += width) {
     const std::int64_t last = std::min(n - 1, first + width - 1);
-    lag_sums(form, d.data(), n, first, last, sums.data());
+    lag_sums(d.data(), n, first, last, sums.data());
     for (std::int64_t t = first; t <= last; ++t) {
       const double c =
           sums[static_cast<std::size_t>(t - first)] / static_cast<double>(n - t) / zero_lag;
@@ -174,11 +175,11 @@ std::vector<double> adjusted_inefficiency_terms(vector_form form, std::span<cons
 }
 
 inefficiency_with_correlation statistical_inefficiency_multiple(
-    vector_form form, std::span<const std::span<const double>> deviations, double variance,
+    std::span<const std::span<const double>> deviations, double variance,
     double mean_length, bool fast, bool keep_correlation) {
   std::int64_t longest = 0;
   for (const auto d : deviations) longest = std::max(longest, length_of(d));
-  const std::int64_t width = block_width(form);
+  const std::int64_t width = block_width();
   std::vector<double> sums(deviations.size() * static_cast<std::size_t>(width));
   inefficiency_with_correlation result{1.0, {}};
   double& g = result.g;
@@ -190,7 +191,7 @@ inefficiency_with_correlation statistical_inefficiency_multiple(
     for (std::size_t k = 0; k < deviations.size(); ++k) {
       const std::int64_t n = length_of(deviations[k]);
       if (first < n)
-        lag_sums(form, deviations[k].data(), n, first, std::min(last, n - 1),
+        lag_sums(deviations[k].data(), n, first, std::min(last, n - 1),
                  sums.data() + k * static_cast<std::size_t>(width));
     }
     for (; t <= last; t += step, step += fast ? 1 : 0) {

@@ -8,13 +8,12 @@
 #include <span>
 #include <vector>
 
-#include "core/simd/vector_form.h"
 
 namespace quorv::detail {
 
 // Σ d(j)·d(j + lag) for every lag 0 … n − 1, each accumulated in increasing
 // j: the unnormalised autocorrelation of the whole series, O(n²).
-std::vector<double> lag_sums_to_end(vector_form form, std::span<const double> d);
+std::vector<double> lag_sums_to_end(std::span<const double> d);
 
 // The window M and tau(M) = 2·Σ_{t=0}^{M} f(t) − 1 (a running sum in t),
 // where f(t) = (Σ_k r_k(t)/r_k(0)) / walkers averages the normalised
@@ -32,7 +31,7 @@ struct sokal_estimate {
 // but turns true anywhere, n − 1 when it never does. `deviations` holds the
 // walkers' rows of n deviations from their means, one after another.
 // Requires walkers ≥ 1 and n ≥ 1.
-sokal_estimate sokal_window(vector_form form, std::span<const double> deviations,
+sokal_estimate sokal_window(std::span<const double> deviations,
                             std::int64_t walkers, double c);
 
 // The rule that ends the sum of a statistical inefficiency: t runs over the
@@ -49,7 +48,7 @@ struct inefficiency_rule {
 // over the deviations a, b (b empty: the autocorrelation of a, whose
 // numerator is 2·Σ_j a(j)·a(j + t)). A g that turns not-a-number ends the
 // sum: it stays so.
-double statistical_inefficiency(vector_form form, std::span<const double> a,
+double statistical_inefficiency(std::span<const double> a,
                                 std::span<const double> b, double covariance,
                                 inefficiency_rule rule);
 
@@ -58,7 +57,7 @@ double statistical_inefficiency(vector_form form, std::span<const double> a,
 // deviations d, r(t) = Σ_j d(j)·d(j + t), for t = 1, 2, … up to the lag
 // before the first C(t) ≤ 0 with t > mintime, or to n − 1; a term that is
 // not a number is the last.
-std::vector<double> adjusted_inefficiency_terms(vector_form form, std::span<const double> d,
+std::vector<double> adjusted_inefficiency_terms(std::span<const double> d,
                                                 double mintime);
 
 // C(t) at one lag of a sum.
@@ -79,7 +78,7 @@ struct inefficiency_with_correlation {
 // the first C(t) ≤ 0 with t > 10. With keep_correlation the C(t) are
 // returned, and a not-a-number g no longer ends the sum early.
 inefficiency_with_correlation statistical_inefficiency_multiple(
-    vector_form form, std::span<const std::span<const double>> deviations, double variance,
+    std::span<const std::span<const double>> deviations, double variance,
     double mean_length, bool fast, bool keep_correlation);
 
 }  // namespace quorv::detail

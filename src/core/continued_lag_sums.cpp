@@ -88,9 +88,9 @@ struct continued_lag_sum_family {
 
 }  // namespace
 
-void continued_lag_sums(vector_form form, const double* a, const double* b, std::int64_t h,
+void continued_lag_sums(const double* a, const double* b, std::int64_t h,
                         std::int64_t m, std::int64_t first, std::int64_t last, double* sums) {
-  run_in_form<continued_lag_sum_family>(form, a, b, h, m, first, last, sums);
+  run_in_form<continued_lag_sum_family>(a, b, h, m, first, last, sums);
 }
 
 }  // namespace quorv::detail

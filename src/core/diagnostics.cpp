@@ -216,9 +216,9 @@ double split_rhat(const double* x, std::int64_t chains, std::int64_t draws,
 // lags summed a block at a time as the sequence asks for them.
 class mean_autocovariance {
  public:
-  mean_autocovariance(vector_form form, const double* d, std::int64_t chains, std::int64_t draws,
+  mean_autocovariance(const double* d, std::int64_t chains, std::int64_t draws,
                       diagnostics_scratch& s)
-      : form_(form), d_(d), chains_(chains), draws_(draws), block_(lag_block(form)),
+      : d_(d), chains_(chains), draws_(draws), block_(lag_block()),
         width_(std::max<std::int64_t>(1, block_ / 2)), sums_(s.chain_sums), means_(s.mean_acov) {
     sums_.resize(index(chains * block_));
     means_.resize(index(draws));
@@ -241,7 +241,7 @@ class mean_autocovariance {
     const std::int64_t last = std::min(draws_ - 1, first + width_ - 1);
     const std::int64_t width = last - first + 1;
     for (std::int64_t m = 0; m < chains_; ++m)
-      lag_sums(form_, d_ + m * draws_, draws_, first, last, sums_.data() + m * width);
+      lag_sums(d_ + m * draws_, draws_, first, last, sums_.data() + m * width);
     for (std::int64_t lag = first; lag <= last; ++lag) {
       double sum = 0;
       for (std::int64_t m = 0; m < chains_; ++m) sum += sums_[index(m * width + lag - first)] / draws_;
@@ -251,7 +251,6 @@ class mean_autocovariance {
     width_ = block_;
   }
 
-  vector_form form_;
   const double* d_;
   std::int64_t chains_;
   std::int64_t draws_;
@@ -264,7 +263,7 @@ class mean_autocovariance {
 
 // S/τ for M chains of N draws, τ from Geyer's initial positive and then
 // initial monotone sequence of the autocorrelations, floored at 1/log10(S).
-double split_ess(vector_form form, const double* x, std::int64_t chains, std::int64_t draws,
+double split_ess(const double* x, std::int64_t chains, std::int64_t draws,
                  diagnostics_scratch& s) {
   if (draws < 3 || !diagnosable(x, chains * draws)) return not_a_number;
   const double n = static_cast<double>(draws);
@@ -284,7 +283,7 @@ double split_ess(vector_form form, const double* x, std::int64_t chains, std::in
     }
     acov0 += squares / n;
   }
-  mean_autocovariance acov(form, s.deviations.data(), chains, draws, s);
+  mean_autocovariance acov(s.deviations.data(), chains, draws, s);
   acov.set_lag_zero(acov0 / chains);
   const double mean_var = acov.at(0) * n / (n - 1);
   double var_plus = mean_var * (n - 1) / n;
@@ -359,11 +358,11 @@ double smaller(double a, double b) { return std::isnan(a) || std::isnan(b) ? not
 double larger(double a, double b) { return std::isnan(a) || std::isnan(b) ? not_a_number : std::max(a, b); }
 
 // The ESS of the indicators value ≤ q among the split chains.
-double indicator_ess(vector_form form, const chain_draws& x, const split_shape& split, double q,
+double indicator_ess(const chain_draws& x, const split_shape& split, double q,
                      diagnostics_scratch& s) {
   split_values(s.values, x.chains, x.draws, split, s.split);
   for (double& v : s.split) v = v <= q ? 1.0 : 0.0;
-  return split_ess(form, s.split.data(), split.chains, split.draws, s);
+  return split_ess(s.split.data(), split.chains, split.draws, s);
 }
 
 // The rank-normalised split chains of the sorted draws, into s.split.
@@ -414,7 +413,7 @@ double rhat_of(const chain_draws& x, rhat_kind kind, const normal_scores& scores
   return larger(bulk, tail);
 }
 
-double ess_of(vector_form form, const chain_draws& x, ess_kind kind, const normal_scores& scores,
+double ess_of(const chain_draws& x, ess_kind kind, const normal_scores& scores,
               diagnostics_scratch& s) {
   gather(x, s.values);
   if (!diagnosable(s.values.data(), x.chains * x.draws)) return not_a_number;
@@ -429,14 +428,14 @@ double ess_of(vector_form form, const chain_draws& x, ess_kind kind, const norma
       s.deviations.assign(s.values.begin(), s.values.end());
       const double q05 = quantile_of(s.deviations, 0.05);
       const double q95 = quantile_of(s.deviations, 0.95);
-      return smaller(indicator_ess(form, x, split, q05, s), indicator_ess(form, x, split, q95, s));
+      return smaller(indicator_ess(x, split, q05, s), indicator_ess(x, split, q95, s));
     }
     case ess_kind::mean: split_values(s.values, x.chains, x.draws, split, s.split); break;
   }
-  return split_ess(form, s.split.data(), split.chains, split.draws, s);
+  return split_ess(s.split.data(), split.chains, split.draws, s);
 }
 
-convergence convergence_of(vector_form form, const chain_draws& x, const normal_scores& scores,
+convergence convergence_of(const chain_draws& x, const normal_scores& scores,
                            diagnostics_scratch& s) {
   gather(x, s.values);
   const split_shape split = split_of(x.chains, x.draws);
@@ -448,16 +447,16 @@ convergence convergence_of(vector_form form, const chain_draws& x, const normal_
   convergence out{};
   rank_normalise(s.order, split, scores, s);
   const double bulk = split_rhat(s.split.data(), split.chains, split.draws, s);
-  out.ess_bulk = split_ess(form, s.split.data(), split.chains, split.draws, s);
+  out.ess_bulk = split_ess(s.split.data(), split.chains, split.draws, s);
   fold_sorted(s.order, median_of(s.order), s.folded);
   rank_normalise(s.folded, split, scores, s);
   out.rhat = larger(bulk, split_rhat(s.split.data(), split.chains, split.draws, s));
-  out.ess_tail = smaller(indicator_ess(form, x, split, q05, s), indicator_ess(form, x, split, q95, s));
+  out.ess_tail = smaller(indicator_ess(x, split, q05, s), indicator_ess(x, split, q95, s));
   return out;
 }
 
-double mcse_of(vector_form form, const chain_draws& x, diagnostics_scratch& s) {
-  const double ess = ess_of(form, x, ess_kind::mean, normal_scores(0, false), s);
+double mcse_of(const chain_draws& x, diagnostics_scratch& s) {
+  const double ess = ess_of(x, ess_kind::mean, normal_scores(0, false), s);
   if (std::isnan(ess)) return not_a_number;
   return std::sqrt(variance_of(s.values.data(), x.chains * x.draws)) / std::sqrt(ess);
 }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/simd/vector_form.h"
 
 namespace quorv::detail {
 
@@ -77,7 +76,7 @@ double rhat_of(const chain_draws& x, rhat_kind kind, const normal_scores& scores
 // the smaller of those of the indicators x ≤ q05 and x ≤ q95 (tail), of
 // the split chains themselves (mean). NaN as for R-hat, and for fewer than
 // 6 draws per chain.
-double ess_of(vector_form form, const chain_draws& x, ess_kind kind, const normal_scores& scores,
+double ess_of(const chain_draws& x, ess_kind kind, const normal_scores& scores,
               diagnostics_scratch& scratch);
 
 // R-hat (rank), the bulk ESS and the tail ESS of one parameter from one sort
@@ -87,11 +86,11 @@ struct convergence {
   double ess_bulk;
   double ess_tail;
 };
-convergence convergence_of(vector_form form, const chain_draws& x, const normal_scores& scores,
+convergence convergence_of(const chain_draws& x, const normal_scores& scores,
                            diagnostics_scratch& scratch);
 
 // The Monte Carlo standard error of the mean: the standard deviation of
 // all draws (divisor chains·draws − 1) over the square root of the mean ESS.
-double mcse_of(vector_form form, const chain_draws& x, diagnostics_scratch& scratch);
+double mcse_of(const chain_draws& x, diagnostics_scratch& scratch);
 
 }  // namespace quorv::detail

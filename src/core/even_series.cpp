@@ -38,21 +38,21 @@ std::vector<double> deviations(std::span<const double> x, double mean) {
   return d;
 }
 
-std::vector<double> autocorrelation_function(vector_form form, std::span<const double> d, double var,
+std::vector<double> autocorrelation_function(std::span<const double> d, double var,
                                              std::int64_t max_lag) {
   const std::int64_t n = length_of(d);
   std::vector<double> c(static_cast<std::size_t>(max_lag) + 1);
-  if (max_lag >= 1) lag_sums(form, d.data(), n, 1, max_lag, c.data() + 1);
+  if (max_lag >= 1) lag_sums(d.data(), n, 1, max_lag, c.data() + 1);
   c[0] = 1;
   for (std::int64_t i = 1; i <= max_lag; ++i)
     c[static_cast<std::size_t>(i)] = normalised_lag(c[static_cast<std::size_t>(i)], n, i, var);
   return c;
 }
 
-correlation_run correlation_time(vector_form form, std::span<const double> d, double var) {
+correlation_run correlation_time(std::span<const double> d, double var) {
   const std::int64_t n = length_of(d);
   const std::int64_t m = n / 3;
-  const std::int64_t block = lag_block(form);
+  const std::int64_t block = lag_block();
   std::vector<double> sums(static_cast<std::size_t>(block));
   double tau = 1;
   // The first block is half as wide: it costs about as much per lag, and
@@ -60,7 +60,7 @@ correlation_run correlation_time(vector_form form, std::span<const double> d, do
   std::int64_t width = std::max<std::int64_t>(1, block / 2);
   for (std::int64_t first = 1; first <= m; first += width, width = block) {
     const std::int64_t last = std::min(m, first + width - 1);
-    lag_sums(form, d.data(), n, first, last, sums.data());
+    lag_sums(d.data(), n, first, last, sums.data());
     for (std::int64_t i = first; i <= last; ++i) {
       const double c = normalised_lag(sums[static_cast<std::size_t>(i - first)], n, i, var);
       if (!(c > 0)) return {tau, i - 1};

@@ -6,7 +6,6 @@
 #include <span>
 #include <vector>
 
-#include "core/simd/vector_form.h"
 
 namespace quorv::detail {
 
@@ -28,7 +27,7 @@ std::vector<double> deviations(std::span<const double> x, double mean);
 // c(0) … c(max_lag) from the deviations d (n of them, max_lag < n):
 // c(0) = 1 and c(i) = (Σ d(j)·d(j + i) / ((n − i)·var) + 1/n) / (1 − 1/n)².
 // Every lag is summed in full: O(n · max_lag).
-std::vector<double> autocorrelation_function(vector_form form, std::span<const double> d, double var,
+std::vector<double> autocorrelation_function(std::span<const double> d, double var,
                                              std::int64_t max_lag);
 
 // The correlation time and the lags it was summed from.
@@ -41,6 +40,6 @@ struct correlation_run {
 // increasing j. The lags are summed a block at a time and the summing stops
 // after the first block that holds a c(j) that is not greater than 0 (or
 // not a number), so the cost is O(n · (length + block)), not O(n²).
-correlation_run correlation_time(vector_form form, std::span<const double> d, double var);
+correlation_run correlation_time(std::span<const double> d, double var);
 
 }  // namespace quorv::detail

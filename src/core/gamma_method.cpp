@@ -154,12 +154,11 @@ projected_deviations project(std::span<const replica_spans> observables,
 // same as with full blocks.
 class gamma_function : public lag_gammas {
  public:
-  gamma_function(vector_form form, const projected_deviations& deviations,
+  gamma_function(const projected_deviations& deviations,
                  const replica_layout& layout)
-      : form_(form),
-        d_(deviations.d.get()),
+      : d_(deviations.d.get()),
         layout_(layout),
-        block_(std::max<std::int64_t>(1, lag_block(form) / 2)) {
+        block_(std::max<std::int64_t>(1, lag_block() / 2)) {
     gamma_.push_back(deviations.gamma0);
   }
 
@@ -178,7 +177,7 @@ class gamma_function : public lag_gammas {
     sums_.resize(width);
     const double* replica = d_;
     for (const std::int64_t n : layout_.lengths) {
-      lag_sums(form_, replica, n, first, last, sums_.data());
+      lag_sums(replica, n, first, last, sums_.data());
       for (std::size_t k = 0; k < width; ++k) totals_[k] += sums_[k];
       replica += n;
     }
@@ -188,7 +187,6 @@ class gamma_function : public lag_gammas {
     }
   }
 
-  vector_form form_;
   const double* d_;  // the deviations of every replica, one after another
   const replica_layout& layout_;
   std::int64_t block_;
@@ -402,7 +400,7 @@ void require_valid_batch(std::int64_t replicas, std::int64_t length,
   require_valid_options(options, length / 2);
 }
 
-gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> observables,
+gamma_result gamma_analysis(std::span<const replica_spans> observables,
                             const derived_quantity& quantity, const gamma_options& options) {
   const replica_layout layout = layout_of(observables);
   require_valid_quantity(quantity, observables.size());
@@ -415,7 +413,7 @@ gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> obs
         return variance_of(observables[alpha], means[alpha].overall, layout.total);
       });
   const projected_deviations deviations = project(observables, point.gradient, point.means, layout);
-  gamma_function gamma(form, deviations, layout);
+  gamma_function gamma(deviations, layout);
   return gamma_figures(gamma, point.values, layout, options);
 }
 

@@ -32,7 +32,6 @@
 
 #include "quorv/quorv.hpp"
 #include "core/exact_sum.h"
-#include "core/simd/vector_form.h"
 
 namespace quorv::detail {
 
@@ -45,13 +44,13 @@ struct derived_quantity {
 };
 
 // The Γ-method on observables[α][r], replica r of observable α (every
-// observable with the same replica lengths), the lags summed in `form`: a
-// block of lag_block(form)/2 lags at a time, stopped after the block in which
+// observable with the same replica lengths), the lags summed in the active
+// vector form: a block of lag_block()/2 lags at a time, stopped after the block in which
 // the window is found. Throws std::invalid_argument for no observable, no
 // replica, a replica of fewer than 2 values, observables whose replicas
 // differ in number or length, a gradient of other than p values, S < 0 or
 // not finite, and a window outside 0 … W_max.
-gamma_result gamma_analysis(vector_form form, std::span<const replica_spans> observables,
+gamma_result gamma_analysis(std::span<const replica_spans> observables,
                             const derived_quantity& quantity, const gamma_options& options);
 
 // ---- The parts that every form of the input shares ----------------------

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/continued_lag_sums.h"
-#include "core/lag_sums.h"
 
 namespace quorv::detail {
 
@@ -38,8 +37,8 @@ std::vector<double> last_of_joined(const std::vector<double>& before, std::span<
 
 }  // namespace
 
-lag_accumulator::lag_accumulator(std::int64_t max_lag, std::int64_t observables, vector_form form)
-    : max_lag_(max_lag), observables_(observables), form_(form) {
+lag_accumulator::lag_accumulator(std::int64_t max_lag, std::int64_t observables)
+    : max_lag_(max_lag), observables_(observables) {
   if (max_lag < 1 || max_lag > largest_max_lag)
     throw std::invalid_argument("max_lag must lie in 1 ... " + std::to_string(largest_max_lag));
   if (observables < 1 || observables > most_observables)
@@ -52,7 +51,7 @@ lag_accumulator::lag_accumulator(std::int64_t max_lag, std::int64_t observables,
   // A block several times the history, so that the lags' triangles at the
   // block's ends cost little against its full rows.
   block_ = std::max<std::int64_t>(4096, 2 * max_lag);
-  buffer_size_ = max_lag + block_ + lag_block(vector_form::v512);
+  buffer_size_ = max_lag + block_ + continued_lag_padding;
   const auto p = size_of(observables);
   products_.resize(size_of(sums));
   closed_total_.resize(p);
@@ -99,7 +98,7 @@ void lag_accumulator::flush() {
   const auto width = size_of(max_lag_ + 1);
   for (std::int64_t alpha = 0; alpha < observables_; ++alpha)
     for (std::int64_t beta = 0; beta < observables_; ++beta)
-      continued_lag_sums(form_, shifted(alpha), shifted(beta), history_, pending_, 0, max_lag_,
+      continued_lag_sums(shifted(alpha), shifted(beta), history_, pending_, 0, max_lag_,
                          shifted_sums_.data() + pair(alpha, beta) * width);
   const std::int64_t kept = std::min(max_lag_, history_ + pending_);
   const std::int64_t from = history_ + pending_ - kept;

@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "core/exact_sum.h"
-#include "core/simd/vector_form.h"
 
 namespace quorv::detail {
 
@@ -36,8 +35,7 @@ class lag_accumulator {
   // Lags 0 … max_lag (≥ 1) of `observables` (≥ 1) observables; throws
   // std::invalid_argument outside those ranges or when the sums would not
   // fit in memory.
-  lag_accumulator(std::int64_t max_lag, std::int64_t observables,
-                  vector_form form = best_vector_form());
+  lag_accumulator(std::int64_t max_lag, std::int64_t observables);
 
   // `samples` samples: observable α of sample k at
   // data[k·sample_stride + α·observable_stride]. No allocation.
@@ -83,7 +81,6 @@ class lag_accumulator {
 
   std::int64_t max_lag_;
   std::int64_t observables_;
-  vector_form form_;
   std::int64_t block_;        // values taken in before their lag sums are formed
   std::int64_t buffer_size_;  // history + block + padding, per observable
 

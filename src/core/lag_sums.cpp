@@ -98,14 +98,14 @@ struct lag_sum_family {
 
 }  // namespace
 
-std::int64_t lag_block(vector_form form) {
-  const int lanes = lanes_of(form);
+std::int64_t lag_block() {
+  const int lanes = lanes_of(active_vector_form());
   return lanes == 1 ? 1 : lanes * chains_for(lanes);
 }
 
-void lag_sums(vector_form form, const double* d, std::int64_t n, std::int64_t first,
-              std::int64_t last, double* sums) {
-  run_in_form<lag_sum_family>(form, d, n, first, last, sums);
+void lag_sums(const double* d, std::int64_t n, std::int64_t first, std::int64_t last,
+              double* sums) {
+  run_in_form<lag_sum_family>(d, n, first, last, sums);
 }
 
 }  // namespace quorv::detail

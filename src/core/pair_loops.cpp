@@ -182,13 +182,14 @@ void weights_every_pair(const double* t, std::int64_t n, double dt, const bin_su
 
 }  // namespace
 
-void bin_pairs(vector_form form, const double* t, const double* dy, std::int64_t n, double var,
-               lag_bins bins, bin_sums& A, bin_counts& N) {
-  if (!finite_and_rising(t, n)) form = vector_form::plain;
-  run_in_form<bin_row_family>(form, t, dy, n, var, bins, A.data(), N.data());
+void bin_pairs(const double* t, const double* dy, std::int64_t n, double var, lag_bins bins,
+               bin_sums& A, bin_counts& N) {
+  if (!finite_and_rising(t, n))
+    return run_plain<bin_row_family>(t, dy, n, var, bins, A.data(), N.data());
+  run_in_form<bin_row_family>(t, dy, n, var, bins, A.data(), N.data());
 }
 
-void pair_weights(vector_form form, const double* t, std::int64_t n, double dt, const bin_sums& S,
+void pair_weights(const double* t, std::int64_t n, double dt, const bin_sums& S,
                   int J, double* weights) {
   for (std::int64_t k = 0; k < n; ++k) weights[k] = 1;
   // A time that is not a number pairs with every point, and a width that
@@ -199,7 +200,7 @@ void pair_weights(vector_form form, const double* t, std::int64_t n, double dt, 
   }
   if (std::isfinite(dt) && dt >= 0 && finite_and_rising(t, n)) {
     if (dt == 0) return weights_zero_width(t, n, weights);
-    return run_in_form<weight_row_family>(form, t, n, dt, S.data(), J, weights);
+    return run_in_form<weight_row_family>(t, n, dt, S.data(), J, weights);
   }
   weights_every_pair(t, n, dt, S, J, weights);
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <span>
 
-#include "core/simd/vector_form.h"
 
 namespace quorv::detail {
 
@@ -44,7 +43,7 @@ lag_bins lag_bins_of_width(double span, double width);
 // number ends it too). dy[k] = y(k) − mean, for the times t[0] … t[n − 1].
 // A pair whose bin would lie outside 0 … MAX_BINS adds nothing. `A` and
 // `N` must start at 0. Every form of the pair loops gives the same bits.
-void bin_pairs(vector_form form, const double* t, const double* dy, std::int64_t n, double var,
+void bin_pairs(const double* t, const double* dy, std::int64_t n, double var,
                lag_bins bins, bin_sums& A, bin_counts& N);
 
 // S(b) from the binned sums through the kernel 1, 2, 3, 2, 1, with the n
@@ -63,7 +62,7 @@ int cutoff_bin(const bin_sums& S, int K);
 // infinite, negative or above 2^31 − 1 lies beyond J. While the times are
 // finite and non-decreasing and dt > 0, each row ends at its first partner
 // beyond J, which skips only pairs beyond J.
-void pair_weights(vector_form form, const double* t, std::int64_t n, double dt, const bin_sums& S,
+void pair_weights(const double* t, std::int64_t n, double dt, const bin_sums& S,
                   int J, double* weights);
 
 // Neff = Σ 1 / weights[k], k = 0 … n − 1 in order.

@@ -6,7 +6,6 @@
 #include "api/batch/strided_batch.h"
 #include "quorv/quorv.hpp"
 #include "core/gamma_method.h"
-#include "core/simd/vector_form.h"
 
 namespace quorv {
 
@@ -56,11 +55,10 @@ gamma_results gathered(const std::vector<gamma_result>& each) {
 gamma_results gamma_method(const chains_view& draws, gamma_options options, int threads) {
   detail::check_view(draws, "gamma_method");
   detail::require_valid_batch(draws.chains, draws.draws, options);
-  const detail::vector_form form = detail::best_vector_form();
   return gathered(detail::over_parameters<gamma_result, replica_buffers>(
       draws, threads, [&](replica_buffers& buffers, const detail::chain_draws& x) {
         const replica_spans observables[] = {replicas_of(x, buffers)};
-        gamma_result r = detail::gamma_analysis(form, observables, {}, options);
+        gamma_result r = detail::gamma_analysis(observables, {}, options);
         r.autocorrelation = {};  // not part of the batch: free it now
         return r;
       }));

@@ -45,9 +45,8 @@ chain_draws parameter_of(const chains_view& view, std::int64_t s) {
 std::vector<series_summary> summarize_series(const series_view& values, int threads) {
   detail::check_view(values, "summarize_series");
   if (values.values < 2) throw data_error(detail::msg_not_enough_data);
-  const detail::vector_form form = detail::best_vector_form();
-  return detail::over_series<series_summary>(values, threads, [form](std::span<const double> x) {
-    return detail::summary_of_series(form, x, detail::moments_of(x));
+  return detail::over_series<series_summary>(values, threads, [](std::span<const double> x) {
+    return detail::summary_of_series(x, detail::moments_of(x));
   });
 }
 
@@ -57,11 +56,10 @@ std::vector<double> autocorrelation(const series_view& values, std::int64_t max_
   if (values.values < 2) throw data_error(detail::msg_not_enough_data);
   if (max_lag < 0 || max_lag >= values.values)
     throw std::invalid_argument("autocorrelation: max_lag must lie in 0 ... n - 1");
-  const detail::vector_form form = detail::best_vector_form();
   const auto row = static_cast<std::size_t>(max_lag + 1);
   std::vector<double> table(static_cast<std::size_t>(values.series) * row);
   detail::for_each_series(values, threads, [&](std::int64_t s, std::span<const double> x) {
-    const std::vector<double> c = detail::autocorrelation_of(form, x, max_lag);
+    const std::vector<double> c = detail::autocorrelation_of(x, max_lag);
     std::copy(c.begin(), c.end(), table.begin() + static_cast<std::ptrdiff_t>(s) * static_cast<std::ptrdiff_t>(row));
   });
   return table;

@@ -1,6 +1,6 @@
 // The one dispatch of the hot loops: a loop family written once as a
-// template over the number of lanes runs in the form chosen at run time,
-// compiled for that form's instruction set.
+// template over the number of lanes runs in the process's active form
+// (active_vector_form), compiled for that form's instruction set.
 #pragma once
 
 #include "core/simd/vector_form.h"
@@ -36,11 +36,11 @@ template <class Family, class... Args>
 }
 #endif
 
-// Runs `Family` in `form`, which must be supported on this processor
-// (vector_form_supported); the forms a target lacks are never chosen.
+// Runs `Family` in the active form, which is always one this processor
+// supports; the forms a target lacks are never chosen.
 template <class Family, class... Args>
-void run_in_form(vector_form form, Args... args) {
-  switch (form) {
+void run_in_form(Args... args) {
+  switch (active_vector_form()) {
     case vector_form::v128: return run_128<Family>(args...);
 #if defined(__x86_64__)
     case vector_form::v256: return run_256<Family>(args...);

@@ -1,6 +1,9 @@
 // Run-time choice of the form of the hot loops.
 #include "core/simd/vector_form.h"
 
+#include <atomic>
+#include <stdexcept>
+
 namespace quorv::detail {
 
 namespace {
@@ -30,6 +33,10 @@ bool processor_has(vector_form form) {
   return false;
 }
 
+// The form a scoped_vector_form holds, or 0 when none is held. An atomic, as
+// analyses on other threads read it while a test sets it.
+std::atomic<int> held_form{0};
+
 vector_form find_best() {
   vector_form best = vector_form::plain;
   for (const vector_form form : every_form)
@@ -48,6 +55,21 @@ bool vector_form_supported(vector_form form) {
 vector_form best_vector_form() {
   static const vector_form best = find_best();
   return best;
+}
+
+vector_form active_vector_form() {
+  const int held = held_form.load(std::memory_order_relaxed);
+  return held != 0 ? static_cast<vector_form>(held) : best_vector_form();
+}
+
+scoped_vector_form::scoped_vector_form(vector_form form) : previous_(0) {
+  if (!vector_form_supported(form))
+    throw std::invalid_argument("this processor does not run the vector form requested");
+  previous_ = held_form.exchange(static_cast<int>(form), std::memory_order_relaxed);
+}
+
+scoped_vector_form::~scoped_vector_form() {
+  held_form.store(previous_, std::memory_order_relaxed);
 }
 
 std::vector<vector_form> supported_vector_forms() {

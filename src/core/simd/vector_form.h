@@ -1,5 +1,5 @@
-// The forms the hot loops are built in, and the one place that picks the
-// form a run uses.
+// The forms the hot loops are built in, and the one process-wide setting
+// that picks the form they run in.
 #pragma once
 
 #include <vector>
@@ -23,6 +23,26 @@ bool vector_form_supported(vector_form form);
 // supported, found once per process (x86-64: by the processor's features;
 // aarch64: the 128-bit NEON form; any other target: the plain loops).
 vector_form best_vector_form();
+
+// The form every hot loop runs in now: the one a scoped_vector_form holds,
+// or else best_vector_form(). Read at each dispatch; safe from any thread.
+vector_form active_vector_form();
+
+// Holds every hot loop of the process in `form` for this object's lifetime,
+// then restores the form held before: how tests and benchmarks run the
+// loops form by form (several threads may run analyses meanwhile; a form
+// held by two objects at once, from two threads, is not meant). Throws
+// std::invalid_argument for a form this processor does not run.
+class scoped_vector_form {
+ public:
+  explicit scoped_vector_form(vector_form form);
+  ~scoped_vector_form();
+  scoped_vector_form(const scoped_vector_form&) = delete;
+  scoped_vector_form& operator=(const scoped_vector_form&) = delete;
+
+ private:
+  int previous_;
+};
 
 // Every supported form, the plain loop first: what tests and benchmarks run.
 std::vector<vector_form> supported_vector_forms();
