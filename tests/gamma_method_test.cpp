@@ -15,6 +15,7 @@
 #include "core/special/incomplete_gamma.h"
 #include "tests/ar1_series.h"
 #include "tests/double_bits.h"
+#include "tests/exact_sums.h"
 #include "tests/vector_forms.h"
 
 namespace quorv::detail {
@@ -41,14 +42,13 @@ gamma_result oracle(const std::vector<table>& a, const function* f,
   std::vector<double> abar(p);
   std::vector<std::vector<double>> replica_mean(R, std::vector<double>(p));
   for (std::size_t alpha = 0; alpha < p; ++alpha) {
-    double all = 0;
+    std::vector<double> all;
     for (std::size_t r = 0; r < R; ++r) {
-      double s = 0;
-      for (const double v : a[alpha][r]) s += v;
+      const double s = quorv_test::correctly_rounded_sum(a[alpha][r]);
       replica_mean[r][alpha] = s / static_cast<double>(a[alpha][r].size());
-      all += s;
+      all.insert(all.end(), a[alpha][r].begin(), a[alpha][r].end());
     }
-    abar[alpha] = all / static_cast<double>(N);
+    abar[alpha] = quorv_test::correctly_rounded_sum(all) / static_cast<double>(N);
   }
   const auto F = [&](const std::vector<double>& m) { return f ? (*f)(m) : m[0]; };
   double value = F(abar);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -187,6 +188,90 @@ QUORV_API gamma_result derived_gamma_method(
     gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt);
 QUORV_API gamma_result derived_gamma_method(
     const derived_function& f, std::span<const std::span<const double>> columns,
+    gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt);
+
+// ---- Series fed value by value ------------------------------------------
+
+namespace detail {
+class lag_accumulator;
+}
+
+// The lag sums Γ(0) … Γ(L) of one or several observables, fed sample by
+// sample, in memory O(p²·L) whatever the number of samples: for series too
+// long to keep, or produced in pieces by several threads, processes or
+// machines. A series cut into consecutive segments, one accumulator each,
+// gives by merge() an accumulator of the whole series, the pairs across the
+// seams included; any order of merging the same segments gives the same
+// bits, and gamma_method of it agrees with gamma_method of the values in
+// memory within a few units of rounding (the lags within a segment are
+// double sums of the values less the segment's first value; all else is
+// summed exactly and rounded once). No mean or shift is asked of the
+// caller. add() allocates nothing. Each exact lag sum takes about 1.1 kB:
+// 4.7 MB for L = 4096 and p = 1.
+class QUORV_API series_accumulator {
+ public:
+  // Lags up to max_lag (1 … 2^24) of `observables` observables (1 …
+  // 1024, with observables²·(max_lag + 1) ≤ 2^24); std::invalid_argument
+  // otherwise.
+  explicit series_accumulator(std::int64_t max_lag, std::int64_t observables = 1);
+  ~series_accumulator();
+  series_accumulator(const series_accumulator& other);
+  series_accumulator(series_accumulator&& other) noexcept;
+  series_accumulator& operator=(const series_accumulator& other);
+  series_accumulator& operator=(series_accumulator&& other) noexcept;
+
+  // One value of a single observable (std::invalid_argument for p > 1).
+  void add(double value);
+  // Whole samples, p values each, one after another: observable α of
+  // sample k at samples[k·p + α] (std::invalid_argument when the size is
+  // not a multiple of p).
+  void add(std::span<const double> samples);
+  // `samples` samples read in place: observable α of sample k at
+  // data[k·sample_stride + α·observable_stride], strides in elements.
+  void add(const double* data, std::int64_t samples, std::int64_t sample_stride,
+           std::int64_t observable_stride);
+
+  // Appends the segment that follows this one in time. Throws
+  // std::invalid_argument when its max_lag or observables differ; an empty
+  // accumulator on either side changes nothing of the other.
+  void merge(const series_accumulator& later);
+
+  // A versioned, checked byte form (the same on every processor), and back:
+  // bytes cut short, altered, of another version or of something else
+  // throw std::invalid_argument. The restored accumulator goes on exactly
+  // as the original would.
+  std::vector<unsigned char> to_bytes() const;
+  static series_accumulator from_bytes(std::span<const unsigned char> bytes);
+
+  std::int64_t count() const;        // samples added and merged
+  std::int64_t max_lag() const;      // L
+  std::int64_t observables() const;  // p
+
+  // The same state: the same values in the same segments.
+  bool operator==(const series_accumulator& other) const;
+
+  const detail::lag_accumulator& state() const { return *impl_; }
+
+ private:
+  std::unique_ptr<detail::lag_accumulator> impl_;
+};
+
+// The Γ-method of an accumulated series, as gamma_method of its values but
+// with the window searched up to W_max = min(L, N/2): when no window is
+// found up to L < N/2, window_found is false. Throws
+// quorv::data_error("not enough data") for N < 2 and std::invalid_argument
+// for the options as gamma_method does.
+QUORV_API gamma_result gamma_method(const series_accumulator& series, gamma_options options = {});
+
+// Replicas, one accumulator each (of the same max_lag and one observable).
+QUORV_API gamma_result gamma_method(std::span<const series_accumulator> replicas,
+                                    gamma_options options = {});
+
+// A derived quantity of the p observables of each replica's accumulator:
+// f, the gradient and the errors as for derived_gamma_method of values,
+// Γ(t) from the cross lag sums.
+QUORV_API gamma_result derived_gamma_method(
+    const derived_function& f, std::span<const series_accumulator> replicas,
     gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt);
 
 // ---- Many series at once ------------------------------------------------
