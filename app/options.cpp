@@ -38,12 +38,18 @@ void choose_lag_bin_width(run_settings& settings, std::optional<std::string_view
 void run_gamma(run_settings& settings, std::optional<std::string_view> value) {
   const double S = value ? option_number(value) : 1.5;
   if (!(S >= 0 && std::isfinite(S))) error(msg_no_valid_choice);
-  gamma(settings.input, S);
+  gamma(settings.input, S, settings.max_lag);
 }
+
+// --max-lag=L: taken before the walk (max_lag_of); nothing to do in it.
+void note_max_lag(run_settings&, std::optional<std::string_view>) {}
+
+constexpr std::string_view max_lag_option = "--max-lag";
 
 constexpr long_option long_option_table[] = {
     {"bin-width", choose_lag_bin_width},
     {"gamma", run_gamma},
+    {"max-lag", note_max_lag},
 };
 
 }  // namespace
@@ -58,6 +64,23 @@ const long_option* find_long_option(std::string_view name) {
   for (const long_option& entry : long_option_table)
     if (entry.name == name) return &entry;
   return nullptr;
+}
+
+std::optional<std::int64_t> max_lag_of(int argc, const char* const* argv) {
+  std::optional<std::int64_t> max_lag;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (!argument.starts_with('-')) break;
+    if (argument != max_lag_option && !argument.starts_with("--max-lag=")) continue;
+    const std::optional<std::string_view> value =
+        argument.size() > max_lag_option.size()
+            ? std::optional(argument.substr(max_lag_option.size() + 1))
+            : std::nullopt;
+    const double lag = option_number(value);
+    if (!(lag >= 1 && lag <= 16777216 && lag == std::floor(lag))) error(msg_no_valid_choice);
+    max_lag = static_cast<std::int64_t>(lag);
+  }
+  return max_lag;
 }
 
 double option_number(std::optional<std::string_view> value) {

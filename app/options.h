@@ -2,6 +2,7 @@
 // option runs, and the settings that long options give the analyses after them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -14,7 +15,15 @@ namespace quorv::detail {
 struct run_settings {
   input_reader& input;
   std::optional<double> lag_bin_width;  // --bin-width: the lag bins of every later -r
+  std::optional<std::int64_t> max_lag;  // --max-lag: every --gamma of the run streams
 };
+
+// --max-lag=L wherever it stands before the first operand (the last one
+// counts): the streamed --gamma of the whole command line, earlier ones
+// included, as `quorv --gamma --max-lag=4096` reads. A value that is not a
+// whole number 1 … 2^24 ends the run with "No valid choice" before any
+// analysis.
+std::optional<std::int64_t> max_lag_of(int argc, const char* const* argv);
 
 struct option {
   char letter;

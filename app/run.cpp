@@ -48,7 +48,7 @@ void run_long_option(std::string_view argument, run_settings& settings) {
 }
 
 void walk_arguments(int argc, const char* const* argv, input_reader& input) {
-  run_settings settings{input, std::nullopt};
+  run_settings settings{input, std::nullopt, max_lag_of(argc, argv)};
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (!argument.starts_with('-')) return;  // the first operand ends the walk

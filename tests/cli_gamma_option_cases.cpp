@@ -1,5 +1,6 @@
 // Command-line cases of option --gamma: the line, the verdict and its
-// warning, the values S takes, and the record rules it reads under.
+// warning, the values S and --max-lag take, and the record rules it reads
+// under (no limit on their number).
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -17,12 +18,12 @@ const std::string gamma_one_to_six =
 const std::string short_warning =
     "quorv: warning: N/tau = 2.485 is not 50 or more: the error bar is not to be trusted\n";
 
-// 3000 values of an AR(1) series with rho = 0.9 from the minimal standard
+// n values of an AR(1) series with rho = 0.9 from the minimal standard
 // generator, each step of which is exact in double precision.
-std::string ar1_text() {
+std::string ar1_text(int n = 3000) {
   std::string text;
   double x = 7, y = 0;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < n; ++i) {
     x = std::fmod(x * 16807, 2147483647);
     y = 0.9 * y + 1.7320508 * (2 * x / 2147483647 - 1);
     char line[32];
@@ -31,6 +32,10 @@ std::string ar1_text() {
   }
   return text;
 }
+
+const std::string long_series_line =
+    "value: -0.043308836  error: 0.02840484 +- 0.00072  tau: 18.77468 +- 0.89  window: 76  "
+    "N/tau: 6392  verdict: ok\n";
 
 const cli_case gamma_cases[] = {
     {"ar1_series", {"--gamma"}, ar1_text(),
@@ -70,8 +75,37 @@ const cli_case gamma_cases[] = {
     // The record rules of -a.
     {"empty_input", {"--gamma"}, "", "", report("not enough data"), 1},
     {"one_record", {"--gamma"}, "3\n", "", report("not enough data"), 1},
-    {"records_past_the_limit", {"--gamma"}, repeat("1\n", 100002), "",
+
+    // No limit on the records, in memory or streamed.
+    {"records_past_the_letters_limit", {"--gamma"}, repeat("1\n", 100002),
+     "value: 1  error: 0 +- 0  tau: 1 +- 0  window: 0  N/tau: 1e+05  verdict: ok\n", "", 0},
+    {"long_series", {"--gamma"}, ar1_text(120000), long_series_line, "", 0},
+    {"long_series_streamed", {"--gamma", "--max-lag=200"}, ar1_text(120000), long_series_line,
+     "", 0},
+    {"max_lag_before_gamma", {"--max-lag=200", "--gamma"}, ar1_text(120000), long_series_line,
+     "", 0},
+    {"window_at_the_largest_lag", {"--gamma", "--max-lag=20"}, ar1_text(120000),
+     "value: -0.043308836  error: 0.026517677 +- 0.00035  tau: 16.363172 +- 0.33  window: 20  "
+     "N/tau: 7334  verdict: window reached the largest lag (blocking error: 0.027076317)\n",
+     "quorv: warning: the window reached the largest lag, 20 (raise --max-lag): the error bar "
+     "is not to be trusted\n",
+     0},
+    {"streamed_constant", {"--gamma", "--max-lag=8"}, repeat("2\n", 100),
+     "value: 2  error: 0 +- 0  tau: 1 +- 0  window: 0  N/tau: 100  verdict: ok\n", "", 0},
+    {"streamed_one_record", {"--max-lag=8", "--gamma"}, "3\n", "", report("not enough data"), 1},
+    {"letters_keep_their_limit", {"--max-lag=8", "-s"}, repeat("1\n", 100002), "",
      report("too many data points"), 1},
+
+    // What L may be: a whole number 1 ... 2^24, wherever it stands.
+    {"max_lag_zero", {"--gamma", "--max-lag=0"}, one_to_six, "", report("No valid choice"), 1},
+    {"max_lag_fraction", {"--gamma", "--max-lag=3.5"}, one_to_six, "", report("No valid choice"),
+     1},
+    {"max_lag_too_large", {"--gamma", "--max-lag=16777217"}, one_to_six, "",
+     report("No valid choice"), 1},
+    {"max_lag_without_value", {"--gamma", "--max-lag"}, one_to_six, "", report("No valid choice"),
+     1},
+    {"max_lag_checked_before_any_analysis", {"-s", "--max-lag=x"}, one_to_six, "",
+     report("No valid choice"), 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(gamma, cli, ::testing::ValuesIn(gamma_cases), case_name);

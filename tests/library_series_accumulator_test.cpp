@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/ar1_series.h"
+#include "tests/exact_sums.h"
 
 namespace quorv_test {
 namespace {
@@ -190,6 +191,73 @@ TEST(series_accumulator, mistakes_of_the_caller_are_exceptions) {
   EXPECT_THROW(one.merge(two), std::invalid_argument);
   const std::vector<quorv::series_accumulator> mixed = {one, quorv::series_accumulator(9)};
   EXPECT_THROW(quorv::gamma_method(mixed), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace quorv_test
+
+namespace quorv_test {
+namespace {
+
+// Jonsson's procedure on a series of 2^d values held in memory, as his
+// paper writes it: block by pairs, the variance (divisor n) and the lag-1
+// autocovariance about the series' mean at each level, M_j summed from the
+// top, the first M_j below the 0.99 quantile of χ² with d − j degrees.
+quorv::blocking_result blocked_in_memory(values x) {
+  const double chi2_99[] = {6.634897,  9.210340,  11.344867, 13.276704, 15.086272,
+                            16.811894, 18.475307, 20.090235, 21.665994, 23.209251,
+                            24.724970, 26.216967, 27.688250, 29.141238, 30.577914,
+                            31.999927, 33.408664, 34.805306, 36.190869, 37.566235};
+  const double mu = correctly_rounded_sum(x) / static_cast<double>(x.size());
+  std::vector<double> s, gamma, n;
+  while (x.size() >= 2) {
+    const double mean = correctly_rounded_sum(x) / static_cast<double>(x.size());
+    double var = 0, g = 0;
+    for (const double v : x) var += (v - mean) * (v - mean);
+    for (std::size_t i = 0; i + 1 < x.size(); ++i) g += (x[i] - mu) * (x[i + 1] - mu);
+    n.push_back(static_cast<double>(x.size()));
+    s.push_back(var / n.back());
+    gamma.push_back(g / n.back());
+    values next;
+    for (std::size_t i = 0; i + 1 < x.size(); i += 2) next.push_back((x[i] + x[i + 1]) / 2);
+    x = next;
+  }
+  const auto d = static_cast<std::int64_t>(s.size());
+  for (std::int64_t j = 0; j < d; ++j) {
+    double m = 0;
+    for (std::int64_t k = j; k < d; ++k) m += n[k] * (gamma[k] / s[k]) * (gamma[k] / s[k]);
+    if (m < chi2_99[d - j - 1]) return {std::sqrt(s[j] / n[j]), j, d, true};
+  }
+  return {std::sqrt(s[d - 1] / n[d - 1]), d - 1, d, false};
+}
+
+TEST(blocking_error, follows_jonssons_procedure_and_agrees_with_the_gamma_method) {
+  for (const double rho : {0.0, 0.5, 0.9, 0.99}) {
+    const values x = ar1(20 + static_cast<int>(rho * 100), 1 << 17, rho);
+    const quorv::blocking_result expected = blocked_in_memory(x);
+    for (const values& series : {x, far_from_zero(x)}) {
+      quorv::series_accumulator a = accumulate(std::span(series).first(1 << 16), 8);
+      a.merge(accumulate(std::span(series).subspan(1 << 16), 8));  // an aligned seam
+      const quorv::blocking_result b = quorv::blocking_error(a);
+      EXPECT_EQ(b.level, expected.level) << rho;
+      EXPECT_EQ(b.levels, 17);
+      EXPECT_EQ(b.found, expected.found);
+      // far from zero the input itself is rounded to 2^-13
+      EXPECT_NEAR(b.error, expected.error, 1e-6 * expected.error) << rho;
+    }
+    const double gamma_error = quorv::gamma_method(x).error;
+    EXPECT_NEAR(expected.error, gamma_error, 0.25 * gamma_error) << rho;
+  }
+}
+
+TEST(blocking_error, a_constant_series_has_none_and_one_value_is_not_enough) {
+  quorv::series_accumulator a(4);
+  for (int i = 0; i < 100; ++i) a.add(0.1);
+  EXPECT_EQ(quorv::blocking_error(a).error, 0);
+  quorv::series_accumulator one(4);
+  one.add(1.0);
+  EXPECT_THROW(quorv::blocking_error(one), quorv::data_error);
+  EXPECT_THROW(quorv::blocking_error(a, 1), std::invalid_argument);
 }
 
 }  // namespace

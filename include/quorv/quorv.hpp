@@ -274,6 +274,29 @@ QUORV_API gamma_result derived_gamma_method(
     const derived_function& f, std::span<const series_accumulator> replicas,
     gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt);
 
+// The blocking analysis of H. Flyvbjerg and H. G. Petersen (J. Chem. Phys.
+// 91 (1989) 461) of observable α of an accumulated series, with the block
+// level chosen as M. Jonsson (Phys. Rev. E 98 (2018) 043304) does: level
+// k + 1 holds the means of successive pairs of level k; with s_k² the
+// variance of level k's n_k values (divisor n_k), γ_k their lag-1
+// autocovariance about the mean of the series (divisor n_k) and M_j =
+// Σ_{k=j}^{d−1} n_k·(γ_k/s_k²)² over the d levels of two values or more,
+// the level j is the first whose M_j is below the 0.99 quantile of χ² with
+// d − j degrees of freedom, and the error is sqrt(s_j²/n_j). A second
+// estimate of the error of the mean, free of any largest lag, kept in
+// O(log N) memory. Each merged segment is blocked from its own start (at a
+// seam a level drops at most one unpaired value). Throws
+// quorv::data_error("not enough data") for N < 2 and std::invalid_argument
+// for an observable outside 0 … p − 1.
+struct blocking_result {
+  double error;         // sqrt(s_j²/n_j); 0 for a constant series
+  std::int64_t level;   // j
+  std::int64_t levels;  // d
+  bool found;           // false: no level passed the test, and j is the last level
+};
+QUORV_API blocking_result blocking_error(const series_accumulator& series,
+                                         std::int64_t observable = 0);
+
 // ---- Many series at once ------------------------------------------------
 //
 // The batch functions below take a strided view of an array of many series

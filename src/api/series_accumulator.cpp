@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "core/accumulated_gamma.h"
@@ -88,6 +89,17 @@ gamma_result derived_gamma_method(const derived_function& f,
                                   gamma_options options,
                                   std::optional<std::span<const double>> gradient) {
   return detail::accumulated_gamma_analysis(states_of(replicas), {&f, gradient}, options);
+}
+
+blocking_result blocking_error(const series_accumulator& series, std::int64_t observable) {
+  if (series.count() < 2) throw data_error(detail::msg_not_enough_data);
+  if (observable < 0 || observable >= series.observables())
+    throw std::invalid_argument("observable must lie in 0 ... " +
+                                std::to_string(series.observables() - 1));
+  const double mean =
+      series.state().total(observable).rounded() / static_cast<double>(series.count());
+  const detail::blocking_estimate b = series.state().blocking(observable, mean);
+  return {b.error, b.level, b.levels, b.found};
 }
 
 }  // namespace quorv

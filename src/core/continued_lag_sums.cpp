@@ -40,7 +40,7 @@ template <int Lanes, int R>
     for (int r = 0; r < R; ++r) {
       const lane_masks<Lanes> j = lane + (i + t0 + r * Lanes);
       const lanes<Lanes> product = ai * load_lanes<Lanes>(b + i + t0 + r * Lanes);
-      acc[r] += (j >= h) & (j < h + m) ? product : lanes<Lanes>{};
+      acc[r] += ((j >= h) & (j < h + m)) ? product : lanes<Lanes>{};
     }
   };
   const std::int64_t begin = std::max<std::int64_t>(0, h - t0 - (lags - 1));

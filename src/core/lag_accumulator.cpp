@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/byte_form.h"
 #include "core/continued_lag_sums.h"
 
 namespace quorv::detail {
@@ -61,6 +62,7 @@ lag_accumulator::lag_accumulator(std::int64_t max_lag, std::int64_t observables)
   shifted_sums_.assign(size_of(sums), 0);
   segment_total_.resize(p);
   segment_head_.resize(p);
+  blocking_.resize(p);
   for (std::size_t alpha = 0; alpha < p; ++alpha) {
     head_[alpha].reserve(size_of(max_lag));
     segment_head_[alpha].reserve(size_of(max_lag));
@@ -83,6 +85,7 @@ void lag_accumulator::add(const double* data, std::int64_t samples, std::int64_t
       raw(alpha)[history_ + pending_] = x;
       shifted(alpha)[history_ + pending_] = x - shift_[a];
       segment_total_[a].add(x);
+      blocking_[a].add(x);
       if (std::ssize(head_[a]) < max_lag_) head_[a].push_back(x);
       if (std::ssize(segment_head_[a]) < max_lag_) segment_head_[a].push_back(x);
     }
@@ -194,6 +197,7 @@ void lag_accumulator::merge(const lag_accumulator& later) {
                                 std::to_string(max_lag_) + " and " +
                                 std::to_string(observables_));
   if (later.count() == 0) return;
+  for (std::size_t a = 0; a < size_of(observables_); ++a) blocking_[a].merge(later.blocking_[a]);
   end_segment();
   lag_accumulator next = later;
   next.end_segment();
@@ -270,57 +274,9 @@ std::uint64_t fnv1a(std::span<const unsigned char> bytes) {
   return hash;
 }
 
-class byte_writer {
- public:
-  void bytes(std::span<const unsigned char> b) {
-    for (const unsigned char c : b) out.push_back(c);
-  }
-  void u64(std::uint64_t v) {
-    for (int k = 0; k < 8; ++k) out.push_back(static_cast<unsigned char>(v >> (8 * k)));
-  }
-  void number(double v) { u64(std::bit_cast<std::uint64_t>(v)); }
-  void values(std::span<const double> v) {
-    u64(v.size());
-    for (const double x : v) number(x);
-  }
-  void sums(std::span<const exact_sum> v) {
-    for (const exact_sum& s : v) s.write(out);
-  }
-  std::vector<unsigned char> out;
-};
+constexpr const char* refusal = "not a quorv accumulator: ";
 
-[[noreturn]] void refuse(const std::string& why) {
-  throw std::invalid_argument("not a quorv accumulator: " + why);
-}
-
-class byte_reader {
- public:
-  explicit byte_reader(std::span<const unsigned char> b) : in(b) {}
-  std::uint64_t u64() {
-    if (in.size() - at < 8) refuse("the bytes end early");
-    std::uint64_t v = 0;
-    for (int k = 0; k < 8; ++k) v |= static_cast<std::uint64_t>(in[at + size_of(k)]) << (8 * k);
-    at += 8;
-    return v;
-  }
-  double number() { return std::bit_cast<double>(u64()); }
-  std::int64_t count(std::int64_t most) {
-    const std::uint64_t v = u64();
-    if (v > static_cast<std::uint64_t>(most)) refuse("a count out of range");
-    return static_cast<std::int64_t>(v);
-  }
-  std::vector<double> values(std::int64_t most) {
-    std::vector<double> v(size_of(count(most)));
-    for (double& x : v) x = number();
-    return v;
-  }
-  void sums(std::span<exact_sum> v) {
-    for (exact_sum& s : v)
-      if (!s.read(in, at)) refuse("a damaged exact sum");
-  }
-  std::span<const unsigned char> in;
-  std::size_t at = 0;
-};
+[[noreturn]] void refuse(const std::string& why) { throw std::invalid_argument(refusal + why); }
 
 }  // namespace
 
@@ -347,6 +303,7 @@ std::vector<unsigned char> lag_accumulator::serialised() const {
     w.values(std::span(a.raw(alpha), size_of(a.history_)));
   }
   for (const double s : a.shifted_sums_) w.number(s);
+  for (const blocking_accumulator& b : a.blocking_) b.write(w.out);
   w.u64(fnv1a(w.out));
   return w.out;
 }
@@ -354,10 +311,10 @@ std::vector<unsigned char> lag_accumulator::serialised() const {
 lag_accumulator lag_accumulator::deserialised(std::span<const unsigned char> bytes) {
   if (bytes.size() < sizeof magic + 16 || std::memcmp(bytes.data(), magic, sizeof magic) != 0)
     refuse("no accumulator's header");
-  byte_reader check(bytes.subspan(bytes.size() - 8));
+  byte_reader check(bytes.subspan(bytes.size() - 8), refusal);
   if (check.u64() != fnv1a(bytes.first(bytes.size() - 8)))
     refuse("the bytes are damaged or cut short");
-  byte_reader r(bytes.first(bytes.size() - 8));
+  byte_reader r(bytes.first(bytes.size() - 8), refusal);
   r.at = sizeof magic;
   if (r.u64() != format_version) refuse("a format version other than 1");
   const std::int64_t max_lag = r.count(largest_max_lag);
@@ -383,6 +340,8 @@ lag_accumulator lag_accumulator::deserialised(std::span<const unsigned char> byt
     }
   }
   for (double& s : a.shifted_sums_) s = r.number();
+  for (blocking_accumulator& b : a.blocking_)
+    if (!b.read(r.in, r.at)) refuse("damaged blocking sums");
   if (r.at != r.in.size()) refuse("bytes left over");
   const auto lengths_agree = [&](std::int64_t count, const std::vector<double>& kept) {
     return std::ssize(kept) == std::min(count, max_lag);

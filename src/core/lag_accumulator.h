@@ -26,6 +26,7 @@
 #include <span>
 #include <vector>
 
+#include "core/blocking.h"
 #include "core/exact_sum.h"
 
 namespace quorv::detail {
@@ -62,6 +63,11 @@ class lag_accumulator {
   // C[(α·p + β)·(last + 1) + t] = Σ_{i=1}^{N−t} (x_α,i − means[α])(x_β,i+t − means[β])
   // for t = 0 … last, last ≤ min(max_lag, count − 1).
   std::vector<double> centred_sums(std::span<const double> means, std::int64_t last) const;
+
+  // The blocking analysis of observable α about `mean`.
+  blocking_estimate blocking(std::int64_t alpha, double mean) const {
+    return blocking_[static_cast<std::size_t>(alpha)].estimate(mean);
+  }
 
   bool operator==(const lag_accumulator& other) const;
 
@@ -105,6 +111,8 @@ class lag_accumulator {
   std::vector<double> raw_;
   std::int64_t history_ = 0;
   std::int64_t pending_ = 0;
+
+  std::vector<blocking_accumulator> blocking_;  // [α]
 };
 
 }  // namespace quorv::detail
