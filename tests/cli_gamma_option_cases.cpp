@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/cli_runner.h"
 
@@ -32,10 +33,6 @@ std::string ar1_text(int n = 3000) {
   }
   return text;
 }
-
-const std::string long_series_line =
-    "value: -0.043308836  error: 0.02840484 +- 0.00072  tau: 18.77468 +- 0.89  window: 76  "
-    "N/tau: 6392  verdict: ok\n";
 
 const cli_case gamma_cases[] = {
     {"ar1_series", {"--gamma"}, ar1_text(),
@@ -79,15 +76,14 @@ const cli_case gamma_cases[] = {
     // No limit on the records, in memory or streamed.
     {"records_past_the_letters_limit", {"--gamma"}, repeat("1\n", 100002),
      "value: 1  error: 0 +- 0  tau: 1 +- 0  window: 0  N/tau: 1e+05  verdict: ok\n", "", 0},
-    {"long_series", {"--gamma"}, ar1_text(120000), long_series_line, "", 0},
-    {"long_series_streamed", {"--gamma", "--max-lag=200"}, ar1_text(120000), long_series_line,
+    {"max_lag_before_gamma", {"--max-lag=300", "--gamma"}, ar1_text(),
+     "value: 0.1809782  error: 0.1862322 +- 0.022  tau: 17.426698 +- 3.8  window: 43  "
+     "N/tau: 172.1  verdict: ok\n",
      "", 0},
-    {"max_lag_before_gamma", {"--max-lag=200", "--gamma"}, ar1_text(120000), long_series_line,
-     "", 0},
-    {"window_at_the_largest_lag", {"--gamma", "--max-lag=20"}, ar1_text(120000),
-     "value: -0.043308836  error: 0.026517677 +- 0.00035  tau: 16.363172 +- 0.33  window: 20  "
-     "N/tau: 7334  verdict: window reached the largest lag (blocking error: 0.027076317)\n",
-     "quorv: warning: the window reached the largest lag, 20 (raise --max-lag): the error bar "
+    {"window_at_the_largest_lag", {"--gamma", "--max-lag=5"}, ar1_text(),
+     "value: 0.1809782  error: 0.12975826 +- 0.0056  tau: 8.4841586 +- 0.35  window: 5  "
+     "N/tau: 353.6  verdict: window reached the largest lag (blocking error: 0.16582517)\n",
+     "quorv: warning: the window reached the largest lag, 5 (raise --max-lag): the error bar "
      "is not to be trusted\n",
      0},
     {"streamed_constant", {"--gamma", "--max-lag=8"}, repeat("2\n", 100),
@@ -109,6 +105,22 @@ const cli_case gamma_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(gamma, cli, ::testing::ValuesIn(gamma_cases), case_name);
+
+// 120000 records, more than the letters take, in memory and streamed (built
+// here, not in the table, so that the other cases' processes stay small).
+TEST(cli_gamma, a_long_series_gives_one_line_in_memory_and_streamed) {
+  const std::string input = ar1_text(120000);
+  const std::string line =
+      "value: -0.043308836  error: 0.02840484 +- 0.00072  tau: 18.77468 +- 0.89  window: 76  "
+      "N/tau: 6392  verdict: ok\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--gamma"}, std::vector<std::string>{"--gamma", "--max-lag=200"}}) {
+    const cli_result r = run_quorv(args, input);
+    EXPECT_EQ(r.out, line);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+}
 
 // δ = ±1 sums to C < 0: the error is not a number, printed "nan" on every
 // processor (the square root of a negative number is a negative NaN on

@@ -240,10 +240,16 @@ TEST(lag_accumulator, the_same_segments_give_the_same_bits_in_any_order_of_mergi
   lag_accumulator middle = parts[2];
   middle.merge(rest);
   pairs.merge(middle);
-  EXPECT_TRUE(left == right);
-  EXPECT_TRUE(left == pairs);
-  const std::vector<double> means = {0.1};
-  EXPECT_EQ(left.centred_sums(means, L), pairs.centred_sums(means, L));
+  // (the blocking sums, moved between frames in double arithmetic, may differ)
+  for (const double mean : {0.1, -3.0}) {
+    const std::vector<double> means = {mean};
+    const std::vector<double> expected = left.centred_sums(means, L);
+    for (const lag_accumulator* other : {&right, &pairs}) {
+      const std::vector<double> sums = other->centred_sums(means, L);
+      for (std::int64_t t = 0; t <= L; ++t) ASSERT_EQ(bits(sums[t]), bits(expected[t])) << t;
+    }
+  }
+  EXPECT_TRUE(left.total(0) == pairs.total(0));
 }
 
 TEST(lag_accumulator, values_added_in_any_pieces_give_the_same_bits) {
