@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace quorv::detail {
 
@@ -49,7 +50,8 @@ void exact_sum::add_bits(std::uint64_t bits, int position, bool negative) {
   if (bits == 0) return;
   const int q = position >> 5;
   if (q + 2 >= digit_count) {  // beyond any sum of the documented range
-    not_finite_ += negative ? -HUGE_VAL : HUGE_VAL;
+    const double infinity = std::numeric_limits<double>::infinity();
+    not_finite_ += negative ? -infinity : infinity;
     has_not_finite_ = true;
     return;
   }
@@ -189,9 +191,14 @@ double exact_sum::rounded() const {
   if (top < 0) return 0.0;
   const auto digit = [&](int k) { return k >= 0 ? static_cast<std::uint64_t>(s.digits_[k]) : 0; };
   const std::uint64_t high = digit(top), middle = digit(top - 1), low = digit(top - 2);
+  if (high == 0) return 0.0;  // never: digit `top` is the highest one not zero
+  if ((high >> 32) != 0) {    // past the top digit's range: far past the largest double
+    const double infinity = std::numeric_limits<double>::infinity();
+    return negative ? -infinity : infinity;
+  }
   const int b = 63 - std::countl_zero(high);  // the top bit of `high`, 0 … 31
   const std::uint64_t top64 = (high << (63 - b)) | (middle << (31 - b)) | (low >> (b + 1));
-  bool sticky = (low & ((std::uint64_t{1} << (b + 1)) - 1)) != 0 || (top64 & 0x3ff) != 0;
+  bool sticky = (low & ((std::uint64_t{2} << b) - 1)) != 0 || (top64 & 0x3ff) != 0;
   for (int k = top - 3; k >= 0 && !sticky; --k) sticky = s.digits_[k] != 0;
   std::uint64_t mantissa = top64 >> 11;
   const bool round_up = ((top64 >> 10) & 1) != 0 && (sticky || (mantissa & 1) != 0);
