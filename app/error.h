@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 #include "app/messages.h"
 
@@ -11,13 +13,19 @@ namespace quorv::detail {
 // does not know, its record limit, a failed read or write. (The data's own
 // faults are quorv::data_error, as the library raises them.) Thrown by
 // error(); only the entry point catches it, so that every report is written
-// in one place and an in-process caller (tests, fuzzers) survives it.
+// in one place and an in-process caller (tests, fuzzers) survives it. The
+// text is held in place, so that reporting allocates nothing.
 struct fatal_error {
-  const char* message;
+  static constexpr std::size_t capacity = 240;
+  char message[capacity + 1];
 };
 
 // Ends the run: never returns to its caller.
 [[noreturn]] void error(const char* message);
+
+// The same with a message made of `pieces` in turn (a name from the command
+// line among them), cut at fatal_error::capacity bytes.
+[[noreturn]] void error(std::initializer_list<std::string_view> pieces);
 
 // Writes the five-line report for `message` to `to`.
 void write_error_report(std::FILE* to, const char* message);

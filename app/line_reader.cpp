@@ -45,8 +45,11 @@ std::size_t read_source(input_reader::state& s, char* to, std::size_t room) {
 }
 
 // Moves the unread text to the front and reads more behind it. One byte is
-// always kept free for the terminator of a last line.
+// always kept free for the terminator of a last line. The block is taken
+// at the first read, inside the run, so that a lack of memory for it ends
+// the run with the report.
 void refill(input_reader::state& s) {
+  if (s.buffer.empty()) s.buffer.resize(input_reader::block_size + 1);
   const std::size_t pending = s.end - s.begin;
   std::memmove(s.buffer.data(), s.buffer.data() + s.begin, pending);
   s.scanned -= s.begin;

@@ -57,7 +57,7 @@ class input_reader {
   };
 
   struct state {
-    std::vector<char> buffer = std::vector<char>(block_size + 1);
+    std::vector<char> buffer;  // block_size + 1 bytes, from the first read on
     std::size_t begin = 0;    // start of the unread text
     std::size_t scanned = 0;  // [begin, scanned) is known to hold no newline
     std::size_t end = 0;      // end of the text read so far

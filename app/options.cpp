@@ -2,7 +2,9 @@
 // walk never changes.
 #include "app/options.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "app/error.h"
@@ -12,6 +14,7 @@
 #include "app/commands/average.h"
 #include "app/commands/gamma_option.h"
 #include "app/commands/iaverage.h"
+#include "quorv/version.hpp"
 
 namespace quorv::detail {
 
@@ -28,29 +31,96 @@ constexpr option option_table[] = {
 };
 
 // --bin-width=DT: a positive, finite width.
-void choose_lag_bin_width(run_settings& settings, std::optional<std::string_view> value) {
-  const double width = option_number(value);
-  if (!(width > 0 && std::isfinite(width))) error(msg_no_valid_choice);
+bool choose_lag_bin_width(run_settings& settings, std::optional<std::string_view> value) {
+  double width = 0;
+  if (!(read_option_number(*value, width) && width > 0 && std::isfinite(width))) return false;
   settings.lag_bin_width = width;
+  return true;
 }
 
 // --gamma or --gamma=S: the Γ-method of the column, S a finite number ≥ 0.
-void run_gamma(run_settings& settings, std::optional<std::string_view> value) {
-  const double S = value ? option_number(value) : 1.5;
-  if (!(S >= 0 && std::isfinite(S))) error(msg_no_valid_choice);
-  gamma(settings.input, S, settings.max_lag);
+bool run_gamma(run_settings& settings, std::optional<std::string_view> value) {
+  double S = 1.5;
+  if (value && !(read_option_number(*value, S) && S >= 0 && std::isfinite(S))) return false;
+  gamma_option(settings.input,
+               {.S = S, .window = {}, .tau_exp = settings.tau_exp, .n_sigma = settings.n_sigma},
+               settings.max_lag);
+  return true;
 }
 
-// --max-lag=L: taken before the walk (max_lag_of); nothing to do in it.
-void note_max_lag(run_settings&, std::optional<std::string_view>) {}
+bool choose_tau_exp(run_settings& settings, std::optional<std::string_view> value) {
+  double tau_exp = 0;
+  if (!(read_option_number(*value, tau_exp) && tau_exp > 0 && std::isfinite(tau_exp))) return false;
+  settings.tau_exp = tau_exp;
+  return true;
+}
 
-constexpr std::string_view max_lag_option = "--max-lag";
+bool choose_n_sigma(run_settings& settings, std::optional<std::string_view> value) {
+  double n_sigma = 0;
+  if (!(read_option_number(*value, n_sigma) && n_sigma >= 0 && std::isfinite(n_sigma))) return false;
+  settings.n_sigma = n_sigma;
+  return true;
+}
+
+// --max-lag=L: a whole number 1 … 2^24.
+bool choose_max_lag(run_settings& settings, std::optional<std::string_view> value) {
+  double lag = 0;
+  if (!(read_option_number(*value, lag) && lag >= 1 && lag <= 16777216 && lag == std::floor(lag)))
+    return false;
+  settings.max_lag = static_cast<std::int64_t>(lag);
+  return true;
+}
+
+bool print_help_with_long_options(run_settings&, std::optional<std::string_view>);
+
+bool print_version(run_settings&, std::optional<std::string_view>) {
+  std::printf("quorv %s\n", QUORV_VERSION_STRING);
+  return true;
+}
 
 constexpr long_option long_option_table[] = {
-    {"bin-width", choose_lag_bin_width},
-    {"gamma", run_gamma},
-    {"max-lag", note_max_lag},
+    {"bin-width", value_use::required, "DT", "a finite number > 0",
+     "lag bins of width DT for every later -r", choose_lag_bin_width},
+    {"gamma", value_use::optional, "S", "a finite number >= 0",
+     "Gamma-method of the column, window S*tau (S = 1.5 if not given)", run_gamma},
+    {"tau-exp", value_use::required, "T", "a finite number > 0",
+     "the slowest mode's exponential time for every later --gamma: its tail", choose_tau_exp},
+    {"n-sigma", value_use::required, "K", "a finite number >= 0",
+     "the tau-exp window ends where rho < K*drho (K = 1 if not given)", choose_n_sigma},
+    {"max-lag", value_use::required, "L", "a whole number from 1 to 16777216",
+     "every --gamma, before or after it, streams through lags 0..L in memory O(L)",
+     choose_max_lag, false, true},
+    {"help", value_use::none, "", "", "this help, with the long options",
+     print_help_with_long_options, true},
+    {"version", value_use::none, "", "", "the version of quorv", print_version, true},
 };
+
+// The option as --help and the report show it: --name, --name=V or --name[=V].
+std::string option_syntax(const long_option& entry) {
+  std::string syntax("--");
+  syntax.append(entry.name);
+  if (entry.use == value_use::optional) syntax.append("[");
+  if (entry.use != value_use::none) syntax.append("=").append(entry.value_name);
+  if (entry.use == value_use::optional) syntax.append("]");
+  return syntax;
+}
+
+// One line per long option, under the letters of the help text.
+bool print_help_with_long_options(run_settings&, std::optional<std::string_view>) {
+  printhelp();
+  std::size_t width = 0;
+  for (const long_option& entry : long_option_table)
+    width = std::max(width, option_syntax(entry).size());
+  for (const long_option& entry : long_option_table) {
+    std::string line = option_syntax(entry);
+    line.resize(width + 2, ' ');
+    line += entry.help;
+    if (entry.use != value_use::none)
+      line.append("; ").append(entry.value_name).append(": ").append(entry.takes);
+    std::printf("         %s\n", line.c_str());
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -66,30 +136,15 @@ const long_option* find_long_option(std::string_view name) {
   return nullptr;
 }
 
-std::optional<std::int64_t> max_lag_of(int argc, const char* const* argv) {
-  std::optional<std::int64_t> max_lag;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (!argument.starts_with('-')) break;
-    if (argument != max_lag_option && !argument.starts_with("--max-lag=")) continue;
-    const std::optional<std::string_view> value =
-        argument.size() > max_lag_option.size()
-            ? std::optional(argument.substr(max_lag_option.size() + 1))
-            : std::nullopt;
-    const double lag = option_number(value);
-    if (!(lag >= 1 && lag <= 16777216 && lag == std::floor(lag))) error(msg_no_valid_choice);
-    max_lag = static_cast<std::int64_t>(lag);
-  }
-  return max_lag;
+void refuse_value(const long_option& entry) {
+  if (entry.use == value_use::none) error({"option --", entry.name, " takes no value"});
+  error({"option ", option_syntax(entry), ": ", entry.value_name, " must be ", entry.takes});
 }
 
-double option_number(std::optional<std::string_view> value) {
-  if (!value || value->empty()) error(msg_no_valid_choice);
+bool read_option_number(std::string_view value, double& number) {
   // The scan of a record, so that a value is read as the same text in a
   // file would be; blanks around it or anything after it are not taken.
-  double number = 0;
-  if (!scan_whole_number(std::string(*value), number)) error(msg_no_valid_choice);
-  return number;
+  return !value.empty() && scan_whole_number(std::string(value), number);
 }
 
 }  // namespace quorv::detail

@@ -15,15 +15,10 @@ namespace quorv::detail {
 struct run_settings {
   input_reader& input;
   std::optional<double> lag_bin_width;  // --bin-width: the lag bins of every later -r
-  std::optional<std::int64_t> max_lag;  // --max-lag: every --gamma of the run streams
+  std::optional<double> tau_exp = std::nullopt;  // --tau-exp: the slowest mode of every later --gamma
+  double n_sigma = 1.0;                 // --n-sigma: its window's rule
+  std::optional<std::int64_t> max_lag = std::nullopt;  // --max-lag: every --gamma streams
 };
-
-// --max-lag=L wherever it stands before the first operand (the last one
-// counts): the streamed --gamma of the whole command line, earlier ones
-// included, as `quorv --gamma --max-lag=4096` reads. A value that is not a
-// whole number 1 … 2^24 ends the run with "No valid choice" before any
-// analysis.
-std::optional<std::int64_t> max_lag_of(int argc, const char* const* argv);
 
 struct option {
   char letter;
@@ -31,12 +26,26 @@ struct option {
   bool ends_run;  // the run stops with status 0 once the action is done
 };
 
-// A long option, --name or --name=value. `value` is empty when the
-// argument has no '='; an action ends the run through error() with "No
-// valid choice" for a value it does not take.
+// Whether a long option is --name, --name=value or either.
+enum class value_use { none, required, optional };
+
+// A long option, --name or --name=value: one row of the long-option table
+// declares all of it, the walk, the report on a bad value and the lines of
+// --help read it from there.
 struct long_option {
   std::string_view name;
-  void (*action)(run_settings& settings, std::optional<std::string_view> value);
+  value_use use;
+  std::string_view value_name;  // the value in --help and in the report: DT in --bin-width=DT
+  std::string_view takes;       // what the value must be: "a finite number > 0"
+  std::string_view help;        // what the option does, for --help
+  // Runs the option; `value` is the text after '=' (none without one, as
+  // `use` allows). Returns false, having done nothing, for a value that is
+  // not what `takes` says.
+  bool (*action)(run_settings& settings, std::optional<std::string_view> value);
+  bool ends_run = false;  // the run stops with status 0 once the action is done
+  // A setting of the whole command line: run before any other argument (in
+  // their order), so that it holds for the analyses before it too.
+  bool whole_run = false;
 };
 
 // The entry for `letter`, or nullptr when the letter is not a valid choice.
@@ -45,8 +54,11 @@ const option* find_option(char letter);
 // The entry named `name`, or nullptr when there is none.
 const long_option* find_long_option(std::string_view name);
 
+// Ends the run with the report that names `entry` and what its value must be.
+[[noreturn]] void refuse_value(const long_option& entry);
+
 // The value of a long option as a number: the whole text must be one
-// number as the records' scan reads it; nothing else is a valid choice.
-double option_number(std::optional<std::string_view> value);
+// number as the records' scan reads it. False when it is not.
+bool read_option_number(std::string_view value, double& number);
 
 }  // namespace quorv::detail

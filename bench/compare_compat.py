@@ -11,7 +11,7 @@ series drifting down from 5 standard deviations. The random-walk row is the
 worst case of the direct sums: no window is found before a large part of n,
 so quorv sums that many lags where emcee's FFT costs O(n log n) whatever.
 
-Usage: python3 bench/compare_compat.py [--rounds R] [--quick]
+Usage: PYTHONPATH=build/python /usr/bin/python3 bench/compare_compat.py [--rounds R] [--quick]
 quorv must be importable (pip install it, or PYTHONPATH=build/python).
 """
 import argparse

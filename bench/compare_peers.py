@@ -51,7 +51,7 @@ mean); the Gamma-method's mean error of tau against the observed scatter,
 with the share of replicas its verdict passes; the cost of importing quorv
 beside numpy.
 
-Usage: python3 bench/compare_peers.py [--replicas R] [--workers W] [--quick]
+Usage: PYTHONPATH=build/python /usr/bin/python3 bench/compare_peers.py [--replicas R] [--workers W] [--quick]
 quorv must be importable (pip install it, or PYTHONPATH=build/python).
 """
 import argparse

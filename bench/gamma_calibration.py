@@ -21,7 +21,7 @@ deviation of tau over the chains, the mean of the reported delta-tau and
 their ratio (Wolff's formula runs some 10-16 % above the observed scatter),
 and the same for the error of the error against the scatter of the error.
 
-Usage: python3 bench/gamma_calibration.py [--chains C] [--rho RHO] [--ratio-of-n-to-tau K] [--workers W]
+Usage: PYTHONPATH=build/python /usr/bin/python3 bench/gamma_calibration.py [--chains C] [--rho RHO] [--ratio-of-n-to-tau K] [--workers W]
 quorv must be importable (PYTHONPATH=build/python).
 """
 import argparse

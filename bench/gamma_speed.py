@@ -19,7 +19,7 @@ alike; the table gives the median of each and the ratios:
 Then, with hyperfine, the program on a file of 100001 such values:
 `quorv --gamma < file` against `quorv -i < file` (reading bounds both).
 
-Usage: python3 bench/gamma_speed.py [--n N] [--rho RHO] [--rounds R] [--program build/quorv]
+Usage: PYTHONPATH=build/python /usr/bin/python3 bench/gamma_speed.py [--n N] [--rho RHO] [--rounds R] [--program build/quorv]
 quorv must be importable (PYTHONPATH=build/python).
 """
 import argparse

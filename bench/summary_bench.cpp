@@ -1,6 +1,7 @@
 // The evenly spaced summary through the library's public interface, on
 // AR(1) series of 10^4 to 10^7 values: its cost grows with n times the
-// leading positive run of c(i), which the rho of the series sets.
+// leading positive run of c(i), which the rho of the series sets; a random
+// walk (rho = 1), whose run reaches n/3, costs the full O(n²) sum.
 #include <benchmark/benchmark.h>
 
 #include <quorv/quorv.hpp>
@@ -30,5 +31,7 @@ BENCHMARK_CAPTURE(summary_run, rho_0_9, 0.9)
     ->RangeMultiplier(10)->Range(10000, 10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(summary_run, rho_0_99, 0.99)
     ->RangeMultiplier(10)->Range(10000, 10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(summary_run, random_walk, 1.0)
+    ->Arg(300000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

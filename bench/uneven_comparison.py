@@ -39,7 +39,7 @@ mean of sum_i 1/W(i) over Neff_exact when every W(i) is summed with the
 exact correlation over all pairs (the bias of the weights' definition
 alone, without binning, smoothing or cut-off).
 
-Usage: python3 bench/uneven_comparison.py [--replicas R] [--workers W]
+Usage: PYTHONPATH=build/python /usr/bin/python3 bench/uneven_comparison.py [--replicas R] [--workers W]
        [--sizes N ...] [--before PROGRAM] [--quick]
 quorv must be importable (pip install it, or PYTHONPATH=build/python).
 """

@@ -49,6 +49,9 @@ install(FILES README.md ${quorv_packaging_build}/copyright ${quorv_packaging_bui
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT quorv)
 install(FILES examples/ar1_rho09.txt examples/ou_tau10.txt examples/measurements.txt
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT quorv)
+# The pages the README links to, beside it.
+file(GLOB quorv_doc_pages ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${quorv_doc_pages} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT quorv)
 
 # Component libquorv-dev: the static library with its header, CMake package
 # and pkg-config file (cmake/library.cmake), and the documents every Debian

@@ -13,6 +13,10 @@ const std::string short_one_to_six = "       3.5   1.4502873           1\n";
 const std::string short_all_ones = "         1           0           0\n";
 const std::string short_three_five = "         4           1           2\n";
 
+std::string unknown(const std::string& name) {
+  return report("unknown option --" + name + " (--help lists the long options)");
+}
+
 const cli_case front_cases[] = {
     // The walk over the arguments.
     {"no_arguments_reads_nothing", {}, one_to_six, "", "", 0},
@@ -23,10 +27,15 @@ const cli_case front_cases[] = {
     {"letters_are_case_sensitive", {"-A"}, one_to_six, "", report("No valid choice"), 1},
     {"digit_is_not_an_option", {"-1"}, one_to_six, "", report("No valid choice"), 1},
     {"double_hyphen_is_a_letter", {"--"}, one_to_six, "", report("No valid choice"), 1},
-    {"unknown_long_option", {"--average"}, one_to_six, "", report("No valid choice"), 1},
-    {"long_option_names_are_whole", {"--bin"}, one_to_six, "", report("No valid choice"), 1},
+    {"unknown_long_option", {"--average"}, one_to_six, "", unknown("average"), 1},
+    {"long_option_names_are_whole", {"--bin"}, one_to_six, "", unknown("bin"), 1},
     {"results_before_unknown_long_option_stay", {"-s", "--x=1"}, one_to_six, short_one_to_six,
-     report("No valid choice"), 1},
+     unknown("x"), 1},
+    {"empty_long_option_name", {"--=1"}, one_to_six, "", report("No valid choice"), 1},
+    {"help_takes_no_value", {"--help=all"}, one_to_six, "",
+     report("option --help takes no value"), 1},
+    {"bin_width_needs_its_value", {"--bin-width", "-r"}, one_to_six, "",
+     report("option --bin-width=DT: DT must be a finite number > 0"), 1},
     {"results_before_invalid_letter_stay", {"-ax"}, one_to_six, long_one_to_six,
      report("No valid choice"), 1},
     {"grouped_average_then_help", {"-ah"}, one_to_six, long_one_to_six + help_text, "", 0},
@@ -68,6 +77,29 @@ const cli_case front_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(front, cli, ::testing::ValuesIn(front_cases), case_name);
+
+// --help: the help text of -h, then one line for each long option, its
+// value's rule among them; the run ends there, as with -h.
+TEST(long_options, help_lists_them_after_the_letters) {
+  const cli_result result = run_quorv({"--help", "-a"}, one_to_six);
+  ASSERT_EQ(result.out.substr(0, help_text.size()), help_text);
+  const std::string long_lines = result.out.substr(help_text.size());
+  for (const char* line : {"\n         --bin-width=DT  lag bins of width DT for every later -r; "
+                           "DT: a finite number > 0\n",
+                           "\n         --gamma[=S]     ", "; S: a finite number >= 0\n",
+                           "\n         --help          this help, with the long options\n",
+                           "\n         --version       the version of quorv\n"})
+    EXPECT_NE(("\n" + long_lines).find(line), std::string::npos) << line;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST(long_options, version_prints_the_version_and_ends_the_run) {
+  const cli_result result = run_quorv({"--version", "-a"}, one_to_six);
+  EXPECT_EQ(result.out, "quorv " QUORV_VERSION "\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+}
 
 }  // namespace
 }  // namespace quorv_test

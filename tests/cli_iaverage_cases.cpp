@@ -16,6 +16,9 @@ std::string thousand_bin_table(const std::string& centre) {
   return first_row + repeat(centre + "   1.000000 \n", 2) + repeat(centre + "       -nan \n", 997);
 }
 
+const std::string too_wide = report(
+    "option --bin-width=DT: too wide, fewer than 3 lag bins fit in a third of the time span");
+
 const cli_case iaverage_cases[] = {
     // K = 0: no bin is filled, the one pair lies in bin 1, beyond J = 0.
     {"two_records", {"-r"}, "1 3\n2 5\n",
@@ -113,11 +116,14 @@ const cli_case iaverage_cases[] = {
                  "  0.750000   0.750000 \n"
                  "# N: 6, Neff: 6.000000, corrected error: 0.763763, transient: 1.000000\n",
      "", 0},
-    // Width 1: K = 1, the neighbours fall in bin 1 = J and add S(1) = 1.
-    {"chosen_bin_width_as_the_spacing", {"--bin-width=0x1p0", "-r"},
-     "1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n",
-     first_row + "# N: 6, Neff: 2.333333, corrected error: 1.479020, transient: 1.000000\n", "",
-     0},
+    // Width 1: K = 1 (and K = 2 for 5/6): fewer than three bins leave no
+    // table to smooth and cut, so the width is refused before anything prints.
+    {"bin_width_of_one_bin", {"--bin-width=0x1p0", "-r"}, "1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n",
+     "", too_wide, 1},
+    {"bin_width_of_two_bins", {"--bin-width=0.8", "-r"}, "1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n",
+     "", too_wide, 1},
+    {"bin_width_far_past_the_span", {"--bin-width=1e300", "-r"}, "1 1\n2 2\n3 3\n", "",
+     too_wide, 1},
     // The width holds for the -r after it, not for one before it.
     {"bin_width_after_the_analysis", {"-r", "--bin-width=0.5"},
      "1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n",
@@ -229,11 +235,12 @@ const char* const invalid_widths[] = {"--bin-width", "--bin-width=", "--bin-widt
                                       "--bin-width=1x", "--bin-width= 1", "--bin-width=1e999",
                                       "--bin-width=-0"};
 
-TEST(iaverage_bin_width, anything_but_a_positive_finite_width_is_no_valid_choice) {
+TEST(iaverage_bin_width, anything_but_a_positive_finite_width_is_refused) {
   for (const char* argument : invalid_widths) {
     const cli_result result = run_quorv({argument, "-r"}, "1 1\n2 2\n3 3\n");
     EXPECT_EQ(result.out, "") << argument;
-    EXPECT_EQ(result.err, report("No valid choice")) << argument;
+    EXPECT_EQ(result.err, report("option --bin-width=DT: DT must be a finite number > 0"))
+        << argument;
     EXPECT_EQ(result.status, 1) << argument;
   }
 }

@@ -238,6 +238,13 @@ std::string report(const std::string& message) {
                                 "write error on standard output",
                                 "read error on standard input", "out of memory"})
       if (result.err == report(message)) return ::testing::AssertionSuccess();
+  // A long option's value that it does not take, or a name it does not know.
+  const std::string empty_report = report("");
+  const std::size_t head = empty_report.find("--") + 2;
+  if (result.status == 1 && result.err.ends_with(empty_report.substr(head)))
+    for (const char* start : {"option --", "unknown option --"})
+      if (result.err.starts_with(empty_report.substr(0, head) + start))
+        return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "status " << result.status << ", standard error:\n"
                                        << result.err;
 }

@@ -28,16 +28,38 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 // ---- the oracle -----------------------------------------------------------
 
-double mean(const std::vector<double>& v) {
+// mean(x) then the mean of x − mean(x) added: the exact mean to about one
+// rounding, as R's mean.
+struct centred_mean {
+  double high, low;
+};
+
+centred_mean centre(const std::vector<double>& v) {
+  double s = 0;
+  for (double x : v) s += x;
+  const double m = s / static_cast<double>(v.size());
+  if (!std::isfinite(m)) return {m, 0};
+  double r = 0;
+  for (double x : v) r += x - m;
+  return {m, r / static_cast<double>(v.size())};
+}
+
+// The plain mean, as of the chains' autocovariances at one lag.
+double plain_mean(const std::vector<double>& v) {
   double s = 0;
   for (double x : v) s += x;
   return s / static_cast<double>(v.size());
 }
 
+double mean(const std::vector<double>& v) {
+  const centred_mean c = centre(v);
+  return c.high + c.low;
+}
+
 double var(const std::vector<double>& v) {
-  const double m = mean(v);
+  const centred_mean c = centre(v);
   double s = 0;
-  for (double x : v) s += (x - m) * (x - m);
+  for (double x : v) s += ((x - c.high) - c.low) * ((x - c.high) - c.low);
   return s / static_cast<double>(v.size() - 1);
 }
 
@@ -61,11 +83,13 @@ matrix split_chains(const matrix& x) {
   return out;
 }
 
-std::vector<double> all(const matrix& x) {
+std::vector<double> all_of(const matrix& x) {
   std::vector<double> v;
   for (const auto& c : x) v.insert(v.end(), c.begin(), c.end());
   return v;
 }
+
+std::vector<double> all(const matrix& x) { return all_of(x); }
 
 bool should_return_na(const matrix& x) {
   const std::vector<double> v = all(x);
@@ -75,7 +99,16 @@ bool should_return_na(const matrix& x) {
          std::numeric_limits<double>::epsilon();
 }
 
-// rank(ties = "average") by counting: less + (equal + 1)/2.
+// x less the exact mean of all its values.
+matrix centred(const matrix& x) {
+  const centred_mean c = centre(all(x));
+  matrix y = x;
+  for (auto& col : y)
+    for (double& d : col) d = (d - c.high) - c.low;
+  return y;
+}
+
+// rank(ties = "average") by counting: less + (equal + 1)/2; NA stays NA.
 matrix z_scale(const matrix& x) {
   const std::vector<double> v = all(x);
   const double S = static_cast<double>(v.size());
@@ -87,7 +120,7 @@ matrix z_scale(const matrix& x) {
         less += o < d ? 1 : 0;
         equal += o == d ? 1 : 0;
       }
-      d = normal_quantile((less + (equal + 1) / 2 - 0.375) / (S + 0.25));
+      d = std::isnan(d) ? nan : normal_quantile((less + (equal + 1) / 2 - 0.375) / (S + 0.25));
     }
   return z;
 }
@@ -109,9 +142,10 @@ double quantile7(std::vector<double> v, double p) {
   return (1 - h) * qs + h * xhi;
 }
 
-double rhat_core(const matrix& x) {
-  const double N = static_cast<double>(x[0].size());
-  if (x[0].size() < 2 || should_return_na(x)) return nan;
+double rhat_core(const matrix& raw) {
+  const double N = static_cast<double>(raw[0].size());
+  if (raw[0].size() < 2 || should_return_na(raw)) return nan;
+  const matrix x = centred(raw);
   std::vector<double> chain_mean, chain_var;
   for (const auto& c : x) {
     chain_mean.push_back(mean(c));
@@ -137,20 +171,21 @@ matrix autocovariances(const matrix& x) {
   return acov;
 }
 
-double ess_core(const matrix& x) {
-  const auto M = static_cast<std::int64_t>(x.size());
-  const auto N = static_cast<std::int64_t>(x[0].size());
-  if (N < 3 || should_return_na(x)) return nan;
+double ess_core(const matrix& raw) {
+  const auto M = static_cast<std::int64_t>(raw.size());
+  const auto N = static_cast<std::int64_t>(raw[0].size());
+  if (N < 3 || should_return_na(raw)) return nan;
+  const matrix x = centred(raw);
   const matrix acov = autocovariances(x);
   std::vector<double> chain_mean;
   for (const auto& c : x) chain_mean.push_back(mean(c));
   const double n = static_cast<double>(N);
-  const double mean_var = mean(acov[0]) * n / (n - 1);
+  const double mean_var = plain_mean(acov[0]) * n / (n - 1);
   double var_plus = mean_var * (n - 1) / n;
   if (M > 1) var_plus += var(chain_mean);
   // R's 1-based rho_hat_t[k] is rho[k] here; rho[0] unused.
   std::vector<double> rho(static_cast<std::size_t>(N) + 1, 0.0);
-  const auto A = [&](std::int64_t k) { return mean(acov[static_cast<std::size_t>(k - 1)]); };
+  const auto A = [&](std::int64_t k) { return plain_mean(acov[static_cast<std::size_t>(k - 1)]); };
   const auto at = [&](std::int64_t k) -> double& { return rho[static_cast<std::size_t>(k)]; };
   std::int64_t t = 0;
   double rho_even = 1;
@@ -199,29 +234,65 @@ matrix indicator(const matrix& x, double q) {
   return I;
 }
 
-double oracle_rhat(const matrix& x, bool basic) {
-  if (should_return_na(x)) return nan;
-  if (basic) return rhat_core(split_chains(x));
+matrix fold(const matrix& x) {
   const double med = median(all(x));
   matrix folded = x;
   for (auto& c : folded)
     for (double& d : c) d = std::fabs(d - med);
-  return either_nan_or(rhat_core(z_scale(split_chains(x))),
-                       rhat_core(z_scale(split_chains(folded))), true);
+  return folded;
 }
 
-double oracle_ess(const matrix& x, quorv::detail::ess_kind kind) {
-  using quorv::detail::ess_kind;
+bool any_nan(const matrix& x) {
+  for (double d : all(x))
+    if (std::isnan(d)) return true;
+  return false;
+}
+
+double oracle_rhat(const matrix& x, bool basic) {
+  if (basic) return rhat_core(split_chains(x));
+  if (any_nan(x)) return nan;  // median(x) is NA
+  return either_nan_or(rhat_core(z_scale(split_chains(x))), rhat_core(z_scale(split_chains(fold(x)))), true);
+}
+
+double oracle_ess_quantile(const matrix& x, double p) {
   if (should_return_na(x)) return nan;
-  if (kind == ess_kind::bulk) return ess_core(z_scale(split_chains(x)));
-  if (kind == ess_kind::mean) return ess_core(split_chains(x));
-  const std::vector<double> v = all(x);
-  return either_nan_or(ess_core(split_chains(indicator(x, quantile7(v, 0.05)))),
-                       ess_core(split_chains(indicator(x, quantile7(v, 0.95)))), false);
+  return ess_core(split_chains(indicator(x, quantile7(all(x), p))));
+}
+
+enum class oracle_kind { bulk, tail, mean, sd, quantile_0_3 };
+
+double oracle_ess(const matrix& x, oracle_kind kind) {
+  switch (kind) {
+    case oracle_kind::bulk: return ess_core(z_scale(split_chains(x)));
+    case oracle_kind::mean: return ess_core(split_chains(x));
+    case oracle_kind::tail:
+      return either_nan_or(oracle_ess_quantile(x, 0.05), oracle_ess_quantile(x, 0.95), false);
+    case oracle_kind::quantile_0_3: return oracle_ess_quantile(x, 0.3);
+    case oracle_kind::sd: {
+      const centred_mean c = centre(all(x));
+      matrix d = x;
+      for (auto& col : d)
+        for (double& v : col) v = std::fabs((v - c.high) - c.low);
+      return ess_core(split_chains(d));
+    }
+  }
+  return nan;
 }
 
 double oracle_mcse(const matrix& x) {
-  return std::sqrt(var(all(x))) / std::sqrt(oracle_ess(x, quorv::detail::ess_kind::mean));
+  return std::sqrt(var(all(x))) / std::sqrt(oracle_ess(x, oracle_kind::mean));
+}
+
+double oracle_mcse_sd(const matrix& x) {
+  const centred_mean c = centre(all(x));
+  matrix squares = x;
+  for (auto& col : squares)
+    for (double& v : col) v = ((v - c.high) - c.low) * ((v - c.high) - c.low);
+  std::vector<double> fourths = all(squares);
+  for (double& v : fourths) v = v * v;
+  const double second = mean(all(squares));
+  const double var_of_var = (mean(fourths) - second * second) / ess_core(split_chains(squares));
+  return std::sqrt(var_of_var / second / 4);
 }
 
 // ---- the code under test, one parameter of draws chain by chain ----------
@@ -296,31 +367,36 @@ std::vector<draws_case> cases() {
 class chains_oracle : public quorv::detail::each_vector_form {};
 
 TEST_P(chains_oracle, every_diagnostic_has_the_bits_of_the_plain_oracle) {
-  using quorv::detail::ess_kind;
-  using quorv::detail::rhat_kind;
-  quorv::detail::diagnostics_scratch scratch;
+  namespace d = quorv::detail;
+  d::diagnostics_scratch scratch;
   for (const draws_case& c : cases()) {
     SCOPED_TRACE(c.name);
     const matrix x = columns(c.draws, c.chains);
     for (const bool tabulate : {false, true}) {
       const auto scores = scores_of(c, tabulate);
-      EXPECT_EQ(quorv::detail::bits(quorv::detail::rhat_of(view_of(c), rhat_kind::rank, scores, scratch)),
-                quorv::detail::bits(oracle_rhat(x, false)));
-      EXPECT_EQ(quorv::detail::bits(quorv::detail::ess_of(view_of(c), ess_kind::bulk, scores, scratch)),
-                quorv::detail::bits(oracle_ess(x, ess_kind::bulk)));
-      const quorv::detail::convergence all = quorv::detail::convergence_of(view_of(c), scores, scratch);
-      EXPECT_EQ(quorv::detail::bits(all.rhat), quorv::detail::bits(oracle_rhat(x, false)));
-      EXPECT_EQ(quorv::detail::bits(all.ess_bulk), quorv::detail::bits(oracle_ess(x, ess_kind::bulk)));
-      EXPECT_EQ(quorv::detail::bits(all.ess_tail), quorv::detail::bits(oracle_ess(x, ess_kind::tail)));
+      d::prepared_draws p(view_of(c), scratch);
+      EXPECT_EQ(d::bits(d::rhat_rank(p, scores)), d::bits(oracle_rhat(x, false)));
+      EXPECT_EQ(d::bits(d::ess_bulk(p, scores)), d::bits(oracle_ess(x, oracle_kind::bulk)));
+      const d::summary_figures all = d::summary_of(p, scores, 0.9);
+      EXPECT_EQ(d::bits(all.rhat), d::bits(oracle_rhat(x, false)));
+      EXPECT_EQ(d::bits(all.ess_bulk), d::bits(oracle_ess(x, oracle_kind::bulk)));
+      EXPECT_EQ(d::bits(all.ess_tail), d::bits(oracle_ess(x, oracle_kind::tail)));
+      EXPECT_EQ(d::bits(all.mcse_mean), d::bits(oracle_mcse(x)));
+      EXPECT_EQ(d::bits(all.mcse_sd), d::bits(oracle_mcse_sd(x)));
+      EXPECT_EQ(d::bits(all.mean), d::bits(mean(all_of(x))));
+      EXPECT_EQ(d::bits(all.sd), d::bits(std::sqrt(var(all_of(x)))));
+      EXPECT_EQ(all.q5, quantile7(all_of(x), 0.05));  // −0 and +0 may trade places
+      EXPECT_EQ(all.median, median(all_of(x)));
+      EXPECT_EQ(d::bits(all.mad), d::bits(1.4826 * median(all_of(fold(x)))));
     }
-    const auto none = scores_of(c, false);
-    EXPECT_EQ(quorv::detail::bits(quorv::detail::rhat_of(view_of(c), rhat_kind::basic, none, scratch)),
-              quorv::detail::bits(oracle_rhat(x, true)));
-    for (const ess_kind kind : {ess_kind::tail, ess_kind::mean})
-      EXPECT_EQ(quorv::detail::bits(quorv::detail::ess_of(view_of(c), kind, none, scratch)),
-                quorv::detail::bits(oracle_ess(x, kind)));
-    EXPECT_EQ(quorv::detail::bits(quorv::detail::mcse_of(view_of(c), scratch)),
-              quorv::detail::bits(oracle_mcse(x)));
+    d::prepared_draws p(view_of(c), scratch);
+    EXPECT_EQ(d::bits(d::rhat_basic(p)), d::bits(oracle_rhat(x, true)));
+    EXPECT_EQ(d::bits(d::ess_tail(p)), d::bits(oracle_ess(x, oracle_kind::tail)));
+    EXPECT_EQ(d::bits(d::ess_mean(p)), d::bits(oracle_ess(x, oracle_kind::mean)));
+    EXPECT_EQ(d::bits(d::ess_sd(p)), d::bits(oracle_ess(x, oracle_kind::sd)));
+    EXPECT_EQ(d::bits(d::ess_quantile(p, 0.3)), d::bits(oracle_ess(x, oracle_kind::quantile_0_3)));
+    EXPECT_EQ(d::bits(d::mcse_mean(p)), d::bits(oracle_mcse(x)));
+    EXPECT_EQ(d::bits(d::mcse_sd(p)), d::bits(oracle_mcse_sd(x)));
   }
 }
 
@@ -332,20 +408,29 @@ INSTANTIATE_TEST_SUITE_P(forms, chains_oracle, testing::ValuesIn(quorv::detail::
 double rhat_rank(const std::vector<double>& draws, int chains) {
   quorv::detail::diagnostics_scratch s;
   const draws_case c{"", chains, draws};
-  return quorv::detail::rhat_of(view_of(c), quorv::detail::rhat_kind::rank, scores_of(c, false), s);
+  quorv::detail::prepared_draws p(view_of(c), s);
+  return quorv::detail::rhat_rank(p, scores_of(c, false));
 }
 
-double ess(const std::vector<double>& draws, int chains, quorv::detail::ess_kind kind) {
-  quorv::detail::diagnostics_scratch s;
+double ess(const std::vector<double>& draws, int chains, oracle_kind kind) {
+  namespace d = quorv::detail;
+  d::diagnostics_scratch s;
   const draws_case c{"", chains, draws};
-  return quorv::detail::ess_of(view_of(c), kind, scores_of(c, false), s);
+  d::prepared_draws p(view_of(c), s);
+  switch (kind) {
+    case oracle_kind::bulk: return d::ess_bulk(p, scores_of(c, false));
+    case oracle_kind::tail: return d::ess_tail(p);
+    case oracle_kind::mean: return d::ess_mean(p);
+    case oracle_kind::sd: return d::ess_sd(p);
+    case oracle_kind::quantile_0_3: return d::ess_quantile(p, 0.3);
+  }
+  return nan;
 }
 
 TEST(chains_known, independent_normal_draws_have_rhat_near_1_and_ess_near_the_draws) {
-  using quorv::detail::ess_kind;
-  const std::vector<double> x = normal_draws(21, 4000);
+    const std::vector<double> x = normal_draws(21, 4000);
   EXPECT_NEAR(rhat_rank(x, 4), 1.0, 0.01);
-  for (const ess_kind kind : {ess_kind::bulk, ess_kind::mean, ess_kind::tail})
+  for (const oracle_kind kind : {oracle_kind::bulk, oracle_kind::mean, oracle_kind::tail})
     EXPECT_NEAR(ess(x, 4, kind), 4000, 600) << static_cast<int>(kind);
 }
 
@@ -355,30 +440,55 @@ TEST(chains_known, chains_with_shifted_means_have_rhat_well_above_1) {
   EXPECT_GT(rhat_rank(x, 4), 1.1);
   const std::vector<double> slow = ar1_chains(4, 1000, 0.999);
   EXPECT_GT(rhat_rank(slow, 4), 1.01);
-  EXPECT_LT(ess(slow, 4, quorv::detail::ess_kind::bulk), 400);
+  EXPECT_LT(ess(slow, 4, oracle_kind::bulk), 400);
 }
 
-TEST(chains_known, a_constant_and_values_that_are_not_finite_give_nan) {
-  using quorv::detail::ess_kind;
-  const std::vector<std::vector<double>> broken = {
-      std::vector<double>(400, 2.5),
-      [] { auto v = normal_draws(23, 400); v[17] = nan; return v; }(),
-      [] { auto v = normal_draws(23, 400); v[399] = std::numeric_limits<double>::infinity(); return v; }(),
-      [] { std::vector<double> v(400, 1.0); v[3] = 1.0 + 1e-16; return v; }(),  // a range below epsilon
-  };
-  for (const auto& x : broken) {
+TEST(chains_known, a_constant_gives_nan_and_values_that_are_not_finite_as_posterior_does) {
+  const std::vector<double> constant(400, 2.5);
+  std::vector<double> below_epsilon(400, 1.0);
+  below_epsilon[3] = 1.0 + 1e-16;
+  for (const auto& x : {constant, below_epsilon}) {
     EXPECT_TRUE(std::isnan(rhat_rank(x, 4)));
-    for (const ess_kind kind : {ess_kind::bulk, ess_kind::mean, ess_kind::tail})
+    for (const oracle_kind kind : {oracle_kind::bulk, oracle_kind::mean, oracle_kind::tail})
       EXPECT_TRUE(std::isnan(ess(x, 4, kind)));
   }
+  // Ranks are finite for an infinite draw, so the rank-based figures stand;
+  // those of the values themselves do not. A NaN makes the median NA.
+  std::vector<double> infinite = normal_draws(23, 400);
+  infinite[399] = std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(std::isnan(rhat_rank(infinite, 4)));
+  EXPECT_FALSE(std::isnan(ess(infinite, 4, oracle_kind::bulk)));
+  EXPECT_TRUE(std::isnan(ess(infinite, 4, oracle_kind::mean)));
+  EXPECT_TRUE(std::isnan(ess(infinite, 4, oracle_kind::tail)));
+  std::vector<double> not_a_number = normal_draws(23, 400);
+  not_a_number[17] = nan;
+  EXPECT_TRUE(std::isnan(rhat_rank(not_a_number, 4)));
+  for (const oracle_kind kind : {oracle_kind::bulk, oracle_kind::mean, oracle_kind::tail})
+    EXPECT_TRUE(std::isnan(ess(not_a_number, 4, kind)));
+  // Draws on a scale of 1e-17 get the scale-free rank figures.
+  std::vector<double> tiny = normal_draws(25, 400);
+  for (double& v : tiny) v *= 1e-17;
+  EXPECT_NEAR(rhat_rank(tiny, 4), 1.0, 0.02);
+  EXPECT_FALSE(std::isnan(ess(tiny, 4, oracle_kind::bulk)));
+  EXPECT_TRUE(std::isnan(ess(tiny, 4, oracle_kind::mean)));
+}
+
+// 1e12 + k·2^-13 for the digits k of π, one chain: deviations from a mean
+// rounded to the spacing of the draws would be off by a constant. The exact
+// ESS of the mean, from the same formulas in rational arithmetic (Python's
+// fractions), is 7.265282246270839.
+TEST(chains_known, draws_far_from_zero_keep_their_digits) {
+  std::vector<double> far;
+  for (const int k : {0, 3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5}) far.push_back(1e12 + std::ldexp(k, -13));
+  const double exact = 7.265282246270839;
+  EXPECT_NEAR(ess(far, 1, oracle_kind::mean), exact, 1e-10 * exact);
 }
 
 TEST(chains_known, too_few_draws_per_chain_give_nan) {
-  using quorv::detail::ess_kind;
-  for (int n = 1; n <= 7; ++n) {
+    for (int n = 1; n <= 7; ++n) {
     const std::vector<double> x = normal_draws(24, static_cast<std::size_t>(2 * n));
     EXPECT_EQ(std::isnan(rhat_rank(x, 2)), n < 4) << n;
-    EXPECT_EQ(std::isnan(ess(x, 2, ess_kind::bulk)), n < 6) << n;
+    EXPECT_EQ(std::isnan(ess(x, 2, oracle_kind::bulk)), n < 6) << n;
   }
 }
 

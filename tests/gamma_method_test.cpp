@@ -1,6 +1,5 @@
 // The Γ-method against a plain O(N·W_max) transcription of its definition,
-// bit for bit in every form of the lag sums; known cases; the regularised
-// incomplete gamma function against closed forms.
+// bit for bit in every form of the lag sums; known cases.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,10 +25,12 @@ using function = std::function<double(std::span<const double>)>;
 
 // The oracle: every Γ(t) up to W_max summed first, lag by lag and replica
 // by replica in plain loops, then the window, the correction and the
-// figures, each written as the definition reads.
+// figures, each written as the definition reads (the data of these tests
+// need no power-of-two scale, whose products are exact).
 gamma_result oracle(const std::vector<table>& a, const function* f,
                     std::optional<std::vector<double>> gradient, double S = 1.5,
-                    std::optional<std::int64_t> fixed_window = std::nullopt) {
+                    std::optional<std::int64_t> fixed_window = std::nullopt,
+                    std::optional<double> tau_exp = std::nullopt, double n_sigma = 1) {
   const std::size_t p = a.size();
   const std::size_t R = a[0].size();
   std::int64_t N = 0;
@@ -42,6 +43,7 @@ gamma_result oracle(const std::vector<table>& a, const function* f,
   std::vector<double> abar(p);
   std::vector<std::vector<double>> replica_mean(R, std::vector<double>(p));
   for (std::size_t alpha = 0; alpha < p; ++alpha) {
+    // The means: correctly rounded sums, each divided by its count.
     std::vector<double> all;
     for (std::size_t r = 0; r < R; ++r) {
       const double s = quorv_test::correctly_rounded_sum(a[alpha][r]);
@@ -106,9 +108,27 @@ gamma_result oracle(const std::vector<table>& a, const function* f,
   out.replicas = static_cast<std::int64_t>(R);
   std::int64_t W = w_max;
   bool found = false;
+  const auto rho = [&](std::int64_t t) { return G[static_cast<std::size_t>(t)] / G[0]; };
+  const auto drho = [&](std::int64_t t) {
+    double s = 0;
+    for (std::int64_t k = 1; k <= w_max - 1 - t; ++k) {
+      const double term = rho(k + t) + rho(k > t ? k - t : t - k) - 2 * rho(t) * rho(k);
+      s += term * term;
+    }
+    return std::sqrt(s / static_cast<double>(N));
+  };
   if (fixed_window) {
     W = *fixed_window;
     found = true;
+  } else if (tau_exp) {
+    W = 0;
+    if (w_max >= 4) {
+      const std::int64_t last = std::max<std::int64_t>(1, w_max / 2 - 2);
+      for (W = 1;; ++W) {
+        found = rho(W) - n_sigma * drho(W) < 0;
+        if (found || W >= last) break;
+      }
+    }
   } else if (S == 0) {
     W = 0;
     found = true;
@@ -117,6 +137,19 @@ gamma_result oracle(const std::vector<table>& a, const function* f,
     for (std::int64_t w = 1; w <= w_max && !found; ++w) {
       s += G[static_cast<std::size_t>(w)];
       const double ti = (G[0] + 2 * s) / (2 * G[0]);
+      if (ti <= 0.5 && w == 1) {  // anticorrelated: negative pairs while C stays positive
+        double c = G[0];
+        std::int64_t k = 1;
+        while (2 * k <= w_max) {
+          const double pair = G[static_cast<std::size_t>(2 * k - 1)] + G[static_cast<std::size_t>(2 * k)];
+          if (!(pair < 0 && c + 2 * pair > 0)) break;
+          c += 2 * pair;
+          ++k;
+        }
+        W = 2 * (k - 1);
+        found = 2 * k <= w_max;
+        break;
+      }
       double g = -1;
       if (!(ti <= 0.5)) {
         const double tw = S / std::log((2 * ti + 1) / (2 * ti - 1));
@@ -134,19 +167,28 @@ gamma_result oracle(const std::vector<table>& a, const function* f,
     for (std::int64_t t = 1; t <= W; ++t) s += G[static_cast<std::size_t>(t)];
     return G[0] + 2 * s;
   };
+  double tail = 0, tail_error = 0;
+  if (tau_exp && W + 1 < w_max) {
+    tail = 2 * *tau_exp * std::abs(rho(W + 1));
+    tail_error = 2 * *tau_exp * drho(W + 1);
+  }
   const double shift = C_of() / static_cast<double>(N);
   for (std::int64_t t = 0; t <= W; ++t) G[static_cast<std::size_t>(t)] += shift;
-  const double C = C_of();
+  const double C_window = C_of();
+  const double C = C_window + tail * G[0];
   const double n = static_cast<double>(N);
   out.window = W;
   out.window_found = found;
   out.error = std::sqrt(C / n);
   out.error_of_error = out.error * std::sqrt((static_cast<double>(W) + 0.5) / n);
   out.correlation_time = C / G[0];
+  const double tau_w = C_window / G[0];
+  const double spread = (static_cast<double>(W) + 0.5 - tau_w / 2) / n;
+  const double dtau_w = tau_w > 0 && spread >= 0 ? 2 * tau_w * std::sqrt(spread) : std::nan("");
   out.correlation_time_error =
-      2 * out.correlation_time *
-      std::sqrt((static_cast<double>(W) + 0.5 - out.correlation_time / 2) / n);
-  out.long_enough = n >= 50 * out.correlation_time;
+      tail_error == 0 ? dtau_w : std::sqrt(dtau_w * dtau_w + tail_error * tail_error);
+  out.long_enough = n >= 5 * (out.correlation_time + 2 * out.correlation_time_error);
+  out.tail = tail;
   out.q_value = std::numeric_limits<double>::quiet_NaN();
   if (R >= 2) {
     double s = 0;
@@ -163,7 +205,8 @@ std::vector<std::uint64_t> bits_of(const gamma_result& r) {
                                   bits(r.correlation_time), bits(r.correlation_time_error),
                                   static_cast<std::uint64_t>(r.window), r.window_found,
                                   r.long_enough, static_cast<std::uint64_t>(r.count),
-                                  static_cast<std::uint64_t>(r.replicas), bits(r.q_value)};
+                                  static_cast<std::uint64_t>(r.replicas), bits(r.q_value),
+                                  bits(r.tail)};
   for (const double v : r.autocorrelation) b.push_back(bits(v));
   return b;
 }
@@ -171,7 +214,8 @@ std::vector<std::uint64_t> bits_of(const gamma_result& r) {
 // The library's core on the same data, with the spans it takes.
 gamma_result analysed(const std::vector<table>& a, const function* f,
                       std::optional<std::vector<double>> gradient, double S = 1.5,
-                      std::optional<std::int64_t> window = std::nullopt) {
+                      std::optional<std::int64_t> window = std::nullopt,
+                      std::optional<double> tau_exp = std::nullopt, double n_sigma = 1) {
   std::vector<std::vector<std::span<const double>>> spans(a.size());
   std::vector<replica_spans> observables;
   for (std::size_t alpha = 0; alpha < a.size(); ++alpha) {
@@ -180,7 +224,8 @@ gamma_result analysed(const std::vector<table>& a, const function* f,
   }
   derived_quantity quantity{f, std::nullopt};
   if (gradient) quantity.gradient = std::span<const double>(*gradient);
-  return gamma_analysis(observables, quantity, {.S = S, .window = window});
+  return gamma_analysis(observables, quantity,
+                        {.S = S, .window = window, .tau_exp = tau_exp, .n_sigma = n_sigma});
 }
 
 // Replicas of AR(1) series with an offset and a scale of their own, so
@@ -247,6 +292,24 @@ TEST_P(gamma_form, S_and_a_fixed_window_match_the_plain_transcription) {
         << "window " << w;
 }
 
+TEST_P(gamma_form, the_exponential_tail_matches_the_plain_transcription) {
+  std::vector<double> slow = quorv_test::ar1(31, 6000, 0.5);
+  const std::vector<double> b = quorv_test::ar1(32, 6000, 0.99);
+  for (std::size_t i = 0; i < slow.size(); ++i) slow[i] += 0.3 * b[i];
+  const std::vector<table> cases[] = {{{slow}}, {ar1_replicas(7, {900, 700}, 0.9, 1.0)},
+                                      {ar1_replicas(8, {9}, 0.5, 0.0)}, {ar1_replicas(9, {7}, 0.5, 0.0)}};
+  for (const std::vector<table>& a : cases)
+    for (const double n_sigma : {0.0, 1.0, 2.5}) {
+      const gamma_result got = analysed(a, nullptr, std::nullopt, 1.5, std::nullopt, 100.0, n_sigma);
+      EXPECT_EQ(bits_of(got), bits_of(oracle(a, nullptr, std::nullopt, 1.5, std::nullopt, 100.0, n_sigma)))
+          << a[0][0].size() << " " << n_sigma;
+    }
+  // A window of the caller's takes the tail too.
+  const std::vector<table> a = {{slow}};
+  EXPECT_EQ(bits_of(analysed(a, nullptr, std::nullopt, 1.5, 40, 50.0)),
+            bits_of(oracle(a, nullptr, std::nullopt, 1.5, 40, 50.0)));
+}
+
 INSTANTIATE_TEST_SUITE_P(every_form, gamma_form, testing::ValuesIn(supported_vector_forms()),
                          form_name);
 
@@ -278,30 +341,41 @@ TEST(gamma_known_cases, a_constant_series_has_no_error) {
   EXPECT_EQ(r.autocorrelation, std::vector<double>{1});
 }
 
-// δ = ±1: Γ(0) = 1, Γ(1) = −1, so τ_int(1) = −1/2 and the window is 1; C
-// is negative, and so the error cannot be formed.
-TEST(gamma_known_cases, alternating_values_stop_at_lag_one_with_a_negative_sum) {
+// δ = ±1: Γ(0) = 1, Γ(1) = −1, Γ(2) = 1: the first pair Γ(1) + Γ(2) is 0,
+// so the window is 0 and the error the plain one, never a C below 0.
+TEST(gamma_known_cases, alternating_values_keep_the_plain_error) {
   std::vector<double> x(100);
   for (std::size_t i = 0; i < x.size(); ++i) x[i] = i % 2 == 0 ? 1 : -1;
   const gamma_result r = of_chain(x);
   EXPECT_EQ(r.value, 0);
-  EXPECT_EQ(r.window, 1);
+  EXPECT_EQ(r.window, 0);
   EXPECT_TRUE(r.window_found);
-  EXPECT_TRUE(std::isnan(r.error));
-  EXPECT_DOUBLE_EQ(r.correlation_time, (0.99 - 2 * 1.01) / 0.99);
-  ASSERT_EQ(r.autocorrelation.size(), 2U);
-  EXPECT_DOUBLE_EQ(r.autocorrelation[1], -1.01 / 0.99);
+  EXPECT_DOUBLE_EQ(r.error, std::sqrt((1 + 1.0 / 100) / 100));
+  EXPECT_DOUBLE_EQ(r.correlation_time, 1);
+}
+
+// ρ = −0.9: the negative pairs are summed to an even window, whose sum
+// lies above the limit (1 + ρ)/(1 − ρ), so τ is positive and at most a
+// little large.
+TEST(gamma_known_cases, an_anticorrelated_series_sums_its_negative_pairs) {
+  const gamma_result r = of_chain(quorv_test::ar1(5, 100000, -0.9));
+  EXPECT_EQ(r.window % 2, 0);
+  EXPECT_GT(r.window, 10);
+  EXPECT_NEAR(r.correlation_time, 0.1 / 1.9, 0.2 * 0.1 / 1.9);
+  EXPECT_EQ(r.verdict, 0U);
 }
 
 // Replicas {1, 3} and {2, 2, 5}: ā = 2.6, Γ(0) = 9.2/5, Γ(1) = −1.72/3,
-// τ_int(1) < 1/2, so W = 1 = W_max; C = 0.69333…, C' = 1.10933….
+// τ_int(1) < 1/2 and W_max = 1 holds no pair, so W = 0 at W_max: C = Γ(0),
+// C' = 2.208.
 TEST(gamma_known_cases, two_replicas_of_different_lengths_by_hand) {
   const gamma_result r = analysed({{{1, 3}, {2, 2, 5}}}, nullptr, std::nullopt);
-  const double C = 9.2 / 5 - 2 * 1.72 / 3;
+  const double C = 9.2 / 5;
   const double gamma0 = 9.2 / 5 + C / 5;
-  const double C2 = gamma0 + 2 * (-1.72 / 3 + C / 5);
+  const double C2 = gamma0;
   EXPECT_DOUBLE_EQ(r.value, 2.6);  // (2·2.6 − (2·2 + 3·3)/5)/1
-  EXPECT_EQ(r.window, 1);
+  EXPECT_EQ(r.window, 0);
+  EXPECT_FALSE(r.window_found);
   EXPECT_EQ(r.count, 5);
   EXPECT_EQ(r.replicas, 2);
   EXPECT_DOUBLE_EQ(r.error, std::sqrt(C2 / 5));
@@ -322,13 +396,13 @@ TEST(gamma_known_cases, a_ratio_with_its_known_gradient) {
   double sa = 0, sb = 0;
   for (std::size_t r = 0; r < 2; ++r)
     for (std::size_t i = 0; i < a[r].size(); ++i) sa += a[r][i], sb += b[r][i];
-  const double abar = sa / 50000, bbar = sb / 50000;
+  const double abar = sa / 50000, bbar = sb / 50000;  // within an ulp or two of the exact means
   const gamma_result known =
       analysed(ab, &ratio, std::vector<double>{1 / bbar, -abar / (bbar * bbar)});
   // Central differences are off by about (h/b̄)², h = sqrt(Γ_bb(0)/N)/2.
   EXPECT_NEAR(numerical.error, known.error, 1e-5 * known.error);
   EXPECT_EQ(numerical.window, known.window);
-  EXPECT_EQ(numerical.value, known.value);
+  EXPECT_NEAR(numerical.value, known.value, 1e-15 * std::abs(known.value));
   // The value is corrected with the replicas' ratios, which lie close to it.
   EXPECT_NEAR(known.value, abar / bbar, 10 * known.error);
 }
@@ -341,6 +415,8 @@ TEST(gamma_known_cases, an_identity_with_gradient_one_is_the_method_of_one_obser
             bits_of(analysed(a, nullptr, std::nullopt)));
 }
 
+std::uint32_t reason(gamma_reason r) { return std::uint32_t{1} << static_cast<unsigned>(r); }
+
 // Ten identical ramps 1 … 20: correlated across the whole of each replica,
 // with W_max = 10 and N = 200, g(W) stays positive.
 TEST(gamma_verdicts, replicas_too_short_for_their_correlation_find_no_window) {
@@ -350,17 +426,50 @@ TEST(gamma_verdicts, replicas_too_short_for_their_correlation_find_no_window) {
   const gamma_result r = analysed({ramps}, nullptr, std::nullopt);
   EXPECT_FALSE(r.window_found);
   EXPECT_EQ(r.window, 10);
-  EXPECT_FALSE(r.long_enough);
+  EXPECT_EQ(r.verdict, reason(gamma_reason::no_window_found) | reason(gamma_reason::short_replicas));
   EXPECT_EQ(r.q_value, 1);  // the replicas' means agree exactly: χ² = 0
 }
 
-TEST(gamma_verdicts, long_enough_is_fifty_correlation_times) {
-  const gamma_result short_chain = of_chain(quorv_test::ar1(7, 400, 0.9));
-  EXPECT_TRUE(short_chain.window_found);
-  EXPECT_FALSE(short_chain.long_enough);
-  EXPECT_LT(400, 50 * short_chain.correlation_time);
-  const gamma_result long_chain = of_chain(quorv_test::ar1(7, 4000, 0.9));
-  EXPECT_TRUE(long_chain.long_enough);
+// Each reason's trigger, and a series that is trusted.
+TEST(gamma_verdicts, each_reason_has_its_trigger) {
+  using g = gamma_reason;
+  std::vector<double> alternating(1000);
+  for (std::size_t i = 0; i < alternating.size(); ++i) alternating[i] = i % 2 == 0 ? 1 : -1;
+  std::vector<double> slow = quorv_test::ar1(3, 100000, 0.5);
+  const std::vector<double> b = quorv_test::ar1(4, 100000, 0.995);
+  // Unit variances: a + 0.1·b, b of weight 1 % and τ = 399.
+  for (std::size_t i = 0; i < slow.size(); ++i)
+    slow[i] = slow[i] * std::sqrt(0.75) + 0.1 * std::sqrt(1 - 0.995 * 0.995) * b[i];
+  // An AR(1) chain of ρ = 0.9 read as 2500 replicas of 4 values.
+  const std::vector<double> chain = quorv_test::ar1(5, 10000, 0.9);
+  table transposed;
+  for (std::size_t r = 0; r < 2500; ++r)
+    transposed.emplace_back(chain.begin() + static_cast<std::ptrdiff_t>(4 * r),
+                            chain.begin() + static_cast<std::ptrdiff_t>(4 * r + 4));
+  struct trigger {
+    const char* name;
+    gamma_result result;
+    std::uint32_t expected;
+  };
+  const trigger triggers[] = {
+      {"trusted", of_chain(quorv_test::ar1(6, 10000, 0.5)), 0},
+      {"eight values", of_chain(quorv_test::ar1(7, 8, 0.0)), reason(g::too_few_values)},
+      {"S = 0", of_chain(quorv_test::ar1(8, 10000, 0.0), 0), reason(g::window_given)},
+      {"a window of the caller's",
+       analysed({{quorv_test::ar1(8, 10000, 0.5)}}, nullptr, std::nullopt, 1.5, 30),
+       reason(g::window_given)},
+      {"S = 0 on a correlated series", of_chain(quorv_test::ar1(8, 10000, 0.5), 0),
+       reason(g::window_given) | reason(g::slow_mode)},
+      {"rho 0.99 at N = 300", of_chain(quorv_test::ar1(9, 300, 0.99)), reason(g::too_short)},
+      {"a slow mode of small weight", of_chain(slow), reason(g::slow_mode)},
+      {"transposed", analysed({transposed}, nullptr, std::nullopt),
+       reason(g::short_replicas) | reason(g::no_window_found) | reason(g::slow_mode)},
+      {"a window past the correlation", analysed({{alternating}}, nullptr, std::nullopt, 1.5, 1),
+       reason(g::window_given) | reason(g::too_short) | reason(g::tau_not_positive) |
+           reason(g::error_not_a_number)},
+  };
+  for (const trigger& t : triggers) EXPECT_EQ(t.result.verdict, t.expected) << t.name;
+  EXPECT_FALSE(triggers[5].result.long_enough);
 }
 
 TEST(gamma_verdicts, a_value_that_is_not_finite_makes_every_figure_nan) {
@@ -374,43 +483,8 @@ TEST(gamma_verdicts, a_value_that_is_not_finite_makes_every_figure_nan) {
                            r.correlation_time_error, r.q_value})
       EXPECT_TRUE(std::isnan(v)) << bad;
     EXPECT_FALSE(r.window_found || r.long_enough);
+    EXPECT_NE(r.verdict & reason(gamma_reason::error_not_a_number), 0U);
   }
-}
-
-// P(1, x) = 1 − e^−x, P(1/2, x) = erf(sqrt x), and for whole a = k,
-// Q(k, x) = e^−x·Σ_{j<k} x^j/j!; for half-integers the recurrence
-// Q(a + 1, x) = Q(a, x) + x^a·e^−x/Γ(a + 1).
-TEST(regularised_gamma, closed_forms) {
-  for (const double x : {1e-3, 0.1, 0.5, 1.0, 2.0, 3.7, 10.0, 30.0, 80.0}) {
-    EXPECT_NEAR(regularised_gamma_p(1, x), -std::expm1(-x), 1e-15) << x;
-    EXPECT_NEAR(regularised_gamma_q(1, x) / std::exp(-x), 1, 1e-13) << x;
-    EXPECT_NEAR(regularised_gamma_p(0.5, x), std::erf(std::sqrt(x)), 1e-15) << x;
-    double whole = 0, term = std::exp(-x);
-    double half = std::erfc(std::sqrt(x));
-    for (int k = 1; k <= 40; ++k) {
-      whole += term;
-      term *= x / k;
-      EXPECT_NEAR(regularised_gamma_q(k, x) / whole, 1, 1e-12) << k << " " << x;
-      EXPECT_NEAR(regularised_gamma_p(k, x) + regularised_gamma_q(k, x), 1, 1e-15);
-      EXPECT_NEAR(regularised_gamma_q(k - 0.5, x) / half, 1, 1e-12) << k << " " << x;
-      half += std::exp((k - 0.5) * std::log(x) - x - std::lgamma(k + 0.5));
-    }
-  }
-}
-
-TEST(regularised_gamma, edges_of_the_domain) {
-  const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(regularised_gamma_p(2, 0), 0);
-  EXPECT_EQ(regularised_gamma_q(2, 0), 1);
-  EXPECT_EQ(regularised_gamma_p(2, inf), 1);
-  EXPECT_EQ(regularised_gamma_q(2, inf), 0);
-  for (const double bad : {-1.0, std::nan("")}) {
-    EXPECT_TRUE(std::isnan(regularised_gamma_q(2, bad)));
-    EXPECT_TRUE(std::isnan(regularised_gamma_p(bad, 1)));
-  }
-  EXPECT_TRUE(std::isnan(regularised_gamma_q(0, 1)));
-  EXPECT_GT(regularised_gamma_q(0.5, 700), 0);  // far in the tail, still a number
-  EXPECT_NEAR(regularised_gamma_q(5000, 5000), 0.5, 0.01);
 }
 
 }  // namespace

@@ -40,6 +40,10 @@ set(expected
   share/doc/quorv/examples/measurements.txt
   share/doc/quorv/examples/ou_tau10.txt
   share/man/man1/quorv.1.gz)
+file(GLOB doc_pages RELATIVE ${SOURCE_DIR}/docs ${SOURCE_DIR}/docs/*.md ${SOURCE_DIR}/docs/*.png)
+foreach(page IN LISTS doc_pages)
+  list(APPEND expected share/doc/quorv/docs/${page})
+endforeach()
 list(SORT expected)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed files: ${installed}\nexpected: ${expected}")

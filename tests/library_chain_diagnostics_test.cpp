@@ -7,6 +7,8 @@
 #include <quorv/quorv.hpp>
 
 #include <bit>
+#include <cmath>
+#include <tuple>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -72,12 +74,23 @@ struct diagnostic {
   double (*one)(std::span<const double>, std::int64_t);
 };
 
+// One parameter's draws chain by chain as a view of one series.
+quorv::chains_view one_view(std::span<const double> d, std::int64_t c) {
+  const auto n = static_cast<std::int64_t>(d.size()) / c;
+  return {d.data(), 1, c, n, 0, n, 1};
+}
+
+// Superchains of one chain each, as many as the chains.
+const std::vector<std::int64_t> one_per_superchain = {0, 1, 2};
+
 const diagnostic diagnostics[] = {
     {"rhat", [](const quorv::chains_view& v, int t) { return quorv::rhat(v, quorv::rhat_method::rank, t); },
      [](std::span<const double> d, std::int64_t c) { return quorv::rhat(d, c); }},
     {"rhat basic",
      [](const quorv::chains_view& v, int t) { return quorv::rhat(v, quorv::rhat_method::basic, t); },
      [](std::span<const double> d, std::int64_t c) { return quorv::rhat(d, c, quorv::rhat_method::basic); }},
+    {"rhat nested", [](const quorv::chains_view& v, int t) { return quorv::rhat_nested(v, one_per_superchain, t); },
+     [](std::span<const double> d, std::int64_t c) { return quorv::rhat_nested(one_view(d, c), one_per_superchain)[0]; }},
     {"ess bulk",
      [](const quorv::chains_view& v, int t) {
        return quorv::ess(v, quorv::ess_method::bulk, quorv::ess_scale::absolute, t);
@@ -95,8 +108,20 @@ const diagnostic diagnostics[] = {
      [](std::span<const double> d, std::int64_t c) {
        return quorv::ess(d, c, quorv::ess_method::mean, quorv::ess_scale::relative);
      }},
-    {"mcse", [](const quorv::chains_view& v, int t) { return quorv::mcse(v, t); },
+    {"ess median", [](const quorv::chains_view& v, int t) { return quorv::ess(v, quorv::ess_method::median, quorv::ess_scale::absolute, t); },
+     [](std::span<const double> d, std::int64_t c) { return quorv::ess(d, c, quorv::ess_method::median); }},
+    {"ess sd", [](const quorv::chains_view& v, int t) { return quorv::ess(v, quorv::ess_method::sd, quorv::ess_scale::absolute, t); },
+     [](std::span<const double> d, std::int64_t c) { return quorv::ess(d, c, quorv::ess_method::sd); }},
+    {"ess quantile 0.3", [](const quorv::chains_view& v, int t) { return quorv::ess_quantile(v, 0.3, quorv::ess_scale::absolute, t); },
+     [](std::span<const double> d, std::int64_t c) { return quorv::ess_quantile(one_view(d, c), 0.3)[0]; }},
+    {"mcse", [](const quorv::chains_view& v, int t) { return quorv::mcse(v, quorv::mcse_method::mean, t); },
      [](std::span<const double> d, std::int64_t c) { return quorv::mcse(d, c); }},
+    {"mcse median", [](const quorv::chains_view& v, int t) { return quorv::mcse(v, quorv::mcse_method::median, t); },
+     [](std::span<const double> d, std::int64_t c) { return quorv::mcse(d, c, quorv::mcse_method::median); }},
+    {"mcse sd", [](const quorv::chains_view& v, int t) { return quorv::mcse(v, quorv::mcse_method::sd, t); },
+     [](std::span<const double> d, std::int64_t c) { return quorv::mcse(d, c, quorv::mcse_method::sd); }},
+    {"mcse quantile 0.9", [](const quorv::chains_view& v, int t) { return quorv::mcse_quantile(v, 0.9, t); },
+     [](std::span<const double> d, std::int64_t c) { return quorv::mcse_quantile(one_view(d, c), 0.9)[0]; }},
 };
 
 TEST(library_chains, a_batch_on_any_number_of_threads_gives_the_bits_of_one_call_per_parameter) {
@@ -109,14 +134,20 @@ TEST(library_chains, a_batch_on_any_number_of_threads_gives_the_bits_of_one_call
   }
 }
 
-TEST(library_chains, the_summary_of_the_chains_has_the_bits_of_the_three_diagnostics) {
+TEST(library_chains, the_summaries_have_the_bits_of_each_diagnostic_alone) {
   const std::vector<double> x = sampler_output();
-  const std::vector<double> rhat = quorv::rhat(view_of(x));
-  const std::vector<double> bulk = quorv::ess(view_of(x), quorv::ess_method::bulk);
-  const std::vector<double> tail = quorv::ess(view_of(x), quorv::ess_method::tail);
+  const quorv::chains_view v = view_of(x);
+  const std::vector<double> rhat = quorv::rhat(v);
+  const std::vector<double> bulk = quorv::ess(v, quorv::ess_method::bulk);
+  const std::vector<double> tail = quorv::ess(v, quorv::ess_method::tail);
+  const std::vector<double> mcse_mean = quorv::mcse(v);
+  const std::vector<double> mcse_median = quorv::mcse(v, quorv::mcse_method::median);
+  const std::vector<double> mcse_sd = quorv::mcse(v, quorv::mcse_method::sd);
+  const std::vector<double> mcse_q5 = quorv::mcse_quantile(v, 0.05);
+  const std::vector<double> mcse_q95 = quorv::mcse_quantile(v, 0.95);
   for (const int threads : {1, 3, 0}) {
     std::vector<double> r, b, t;
-    for (const quorv::chains_summary& s : quorv::summarize_chains(view_of(x), threads)) {
+    for (const quorv::chains_summary& s : quorv::summarize_chains(v, threads)) {
       r.push_back(s.rhat);
       b.push_back(s.ess_bulk);
       t.push_back(s.ess_tail);
@@ -124,8 +155,83 @@ TEST(library_chains, the_summary_of_the_chains_has_the_bits_of_the_three_diagnos
     EXPECT_EQ(bits_of(r), bits_of(rhat));
     EXPECT_EQ(bits_of(b), bits_of(bulk));
     EXPECT_EQ(bits_of(t), bits_of(tail));
+    const std::vector<quorv::posterior_summary> all = quorv::summary(v, 0.94, threads);
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(parameters));
+    for (std::size_t p = 0; p < all.size(); ++p) {
+      const quorv::posterior_summary& s = all[p];
+      EXPECT_EQ(bits_of({s.rhat, s.ess_bulk, s.ess_tail, s.mcse_mean, s.mcse_median, s.mcse_sd, s.mcse_q5, s.mcse_q95}),
+                bits_of({rhat[p], bulk[p], tail[p], mcse_mean[p], mcse_median[p], mcse_sd[p], mcse_q5[p], mcse_q95[p]}))
+          << "parameter " << p;
+    }
   }
   EXPECT_THROW(quorv::summarize_chains(quorv::chains_view{x.data(), 1, 0, 6, 12, 6, 1}), std::invalid_argument);
+  for (const double bad : {0.0, 1.0, -0.5, std::numeric_limits<double>::quiet_NaN()})
+    EXPECT_THROW(quorv::summary(v, bad), std::invalid_argument) << bad;
+  for (const double bad : {-0.1, 1.5, std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_THROW(quorv::ess_quantile(v, bad), std::invalid_argument) << bad;
+    EXPECT_THROW(quorv::mcse_quantile(v, bad), std::invalid_argument) << bad;
+  }
+}
+
+// Nested R-hat by its definition: K superchains of M chains of N draws.
+double nested_by_definition(const std::vector<std::vector<double>>& chain_draws, std::int64_t k_count) {
+  const auto m_count = static_cast<std::int64_t>(chain_draws.size()) / k_count;
+  const auto mean = [](const std::vector<double>& v) {
+    long double s = 0;
+    for (double d : v) s += d;
+    return static_cast<double>(s / static_cast<long double>(v.size()));
+  };
+  const auto var = [&](const std::vector<double>& v) {
+    const double m = mean(v);
+    long double s = 0;
+    for (double d : v) s += static_cast<long double>(d - m) * (d - m);
+    return static_cast<double>(s / static_cast<long double>(v.size() - 1));
+  };
+  std::vector<double> super_means, within;
+  for (std::int64_t k = 0; k < k_count; ++k) {
+    std::vector<double> means, variances;
+    for (std::int64_t m = 0; m < m_count; ++m) {
+      const std::vector<double>& c = chain_draws[static_cast<std::size_t>(k * m_count + m)];
+      means.push_back(mean(c));
+      variances.push_back(c.size() > 1 ? var(c) : 0.0);
+    }
+    super_means.push_back(mean(means));
+    within.push_back(mean(variances) + (m_count > 1 ? var(means) : 0.0));
+  }
+  return std::sqrt(1 + var(super_means) / mean(within));
+}
+
+TEST(library_chains, nested_rhat_follows_its_definition_and_refuses_bad_superchains) {
+  std::mt19937_64 rng(3);
+  std::normal_distribution<double> noise;
+  for (const auto& [k_count, m_count, n_count] : {std::tuple{4, 8, 1}, std::tuple{3, 5, 10}, std::tuple{2, 1, 50}}) {
+    std::vector<std::vector<double>> c(static_cast<std::size_t>(k_count * m_count));
+    std::vector<double> flat;
+    std::vector<std::int64_t> ids;
+    for (std::int64_t k = 0; k < k_count; ++k)
+      for (std::int64_t m = 0; m < m_count; ++m) {
+        for (int n = 0; n < n_count; ++n) c[static_cast<std::size_t>(k * m_count + m)].push_back(noise(rng) + 0.3 * static_cast<double>(k));
+        ids.push_back(k);
+      }
+    // Chains interleaved across superchains, to check that ids, not places, group them.
+    std::vector<std::int64_t> order;
+    for (std::int64_t m = 0; m < m_count; ++m)
+      for (std::int64_t k = 0; k < k_count; ++k) order.push_back(k * m_count + m);
+    std::vector<std::int64_t> shuffled_ids;
+    for (const std::int64_t j : order) {
+      flat.insert(flat.end(), c[static_cast<std::size_t>(j)].begin(), c[static_cast<std::size_t>(j)].end());
+      shuffled_ids.push_back(ids[static_cast<std::size_t>(j)]);
+    }
+    const quorv::chains_view v{flat.data(), 1, k_count * m_count, n_count, 0, n_count, 1};
+    EXPECT_NEAR(quorv::rhat_nested(v, shuffled_ids)[0], nested_by_definition(c, k_count), 1e-14)
+        << k_count << " × " << m_count << " × " << n_count;
+  }
+  const std::vector<double> x = sampler_output();
+  EXPECT_THROW(quorv::rhat_nested(view_of(x), std::vector<std::int64_t>{0, 1}), std::invalid_argument);
+  EXPECT_THROW(quorv::rhat_nested(view_of(x), std::vector<std::int64_t>{0, 0, 1}), std::invalid_argument);
+  EXPECT_THROW(quorv::rhat_nested(view_of(x), std::vector<std::int64_t>{0, 2, 2}), std::invalid_argument);
+  EXPECT_THROW(quorv::rhat_nested(view_of(x), std::vector<std::int64_t>{0, -1, 1}), std::invalid_argument);
+  EXPECT_TRUE(std::isnan(quorv::rhat_nested(view_of(x), std::vector<std::int64_t>{0, 0, 0})[0]));
 }
 
 TEST(library_chains, negative_strides_read_the_same_draws) {
@@ -237,6 +343,8 @@ TEST(library_chains, the_callers_mistakes_are_invalid_arguments) {
     EXPECT_THROW(quorv::rhat(v), std::invalid_argument);
     EXPECT_THROW(quorv::ess(v), std::invalid_argument);
     EXPECT_THROW(quorv::mcse(v), std::invalid_argument);
+    EXPECT_THROW(quorv::summary(v), std::invalid_argument);
+    EXPECT_THROW(quorv::rhat_nested(v, std::vector<std::int64_t>{0, 1}), std::invalid_argument);
   }
   EXPECT_THROW(quorv::rhat(quorv::chains_view{x.data(), 1, 2, 6, 12, 6, 1}, quorv::rhat_method::rank, -1),
                std::invalid_argument);

@@ -46,7 +46,7 @@ void expect_records_of_lines(const scan_format& format, const std::vector<std::s
 
 using lines = std::vector<std::string>;
 
-TEST(reader, splits_at_newlines_only) {
+TEST(line_reader, splits_at_newlines_only) {
   EXPECT_EQ(lines_of(""), lines{});
   EXPECT_EQ(lines_of("\n"), lines{""});
   EXPECT_EQ(lines_of("\n\n"), (lines{"", ""}));
@@ -55,14 +55,14 @@ TEST(reader, splits_at_newlines_only) {
   EXPECT_EQ(lines_of(std::string("1\0002\n3\n", 6)), (lines{std::string("1\0002", 3), "3"}));
 }
 
-TEST(reader, lines_longer_than_a_block_stay_whole) {
+TEST(line_reader, lines_longer_than_a_block_stay_whole) {
   const std::string big(300000, 'x');
   const std::string bytes = "a\n" + big + "\nb\n" + big + "c";
   EXPECT_EQ(lines_of(bytes), (lines{"a", big, "b", big + "c"}));
 }
 
 // A line too long for the block comes as what the scan can use of it.
-TEST(reader, long_lines_keep_what_the_scan_reads) {
+TEST(line_reader, long_lines_keep_what_the_scan_reads) {
   const std::string blanks(100000, ' ');
   const std::string tabs(100000, '\t');
   const std::string mixed = " \t\v\f\r" + blanks;
@@ -83,7 +83,7 @@ TEST(reader, long_lines_keep_what_the_scan_reads) {
 
 // Whatever the length of a line, up to the limit on its text, its record is
 // the scan of the whole line.
-TEST(reader, long_lines_scan_as_the_whole_line) {
+TEST(line_reader, long_lines_scan_as_the_whole_line) {
   const char* const pieces[] = {"1.5", "-2e1", "nan", "0x1p-3", "1e", "+7", "#", "3,5", "inf"};
   const char* const spaces[] = {" ", "\t", "\r", "\v\f"};
   std::mt19937 rng(12);
@@ -104,7 +104,7 @@ TEST(reader, long_lines_scan_as_the_whole_line) {
     expect_records_of_lines(format, lines);
 }
 
-TEST(reader, many_short_lines_across_block_edges) {
+TEST(line_reader, many_short_lines_across_block_edges) {
   std::string bytes;
   lines expected;
   for (int i = 0; i < 50000; ++i) {
@@ -119,7 +119,7 @@ sample_columns records_of(const std::string& bytes) {
   return read_samples(input, one_number);
 }
 
-TEST(reader, records_fill_the_column_in_order) {
+TEST(line_reader, records_fill_the_column_in_order) {
   const sample_columns x = records_of("1.5 apples\n\n  -2e1");
   ASSERT_EQ(x.count, 3);
   EXPECT_EQ(x.first[0], 1.5);
@@ -129,7 +129,7 @@ TEST(reader, records_fill_the_column_in_order) {
 
 // The check sees every record as it is stored, in order, the block's plain
 // lines and the lines split off alike; what it throws ends the reading.
-TEST(reader, the_check_sees_each_record_as_it_is_stored) {
+TEST(line_reader, the_check_sees_each_record_as_it_is_stored) {
   const std::string bytes = "1 2\n3 x\n+5 6\n7 0\n9 9\n";
   input_reader input(bytes);
   std::vector<std::pair<double, double>> seen;
@@ -146,7 +146,7 @@ TEST(reader, the_check_sees_each_record_as_it_is_stored) {
   EXPECT_EQ(seen[3], std::make_pair(7.0, 0.0));
 }
 
-TEST(reader, too_few_records_are_a_data_error_and_too_many_fatal) {
+TEST(line_reader, too_few_records_are_a_data_error_and_too_many_fatal) {
   for (const std::string& input : {std::string(), std::string("1\n"), std::string("7")}) {
     try {
       records_of(input);
@@ -189,7 +189,7 @@ std::vector<std::string> mixed_lines(unsigned seed, int count) {
   return lines;
 }
 
-TEST(reader, records_equal_the_line_by_line_scan) {
+TEST(line_reader, records_equal_the_line_by_line_scan) {
   for (const scan_format& format : {one_number, two_numbers})
     for (unsigned seed = 1; seed <= 3; ++seed) expect_records_of_lines(format, mixed_lines(seed, 60000));
 }

@@ -34,14 +34,14 @@ const char* const awkward_forms[] = {
     "3 1e", "0.1 0.2", "9007199254740993", "1\v2", "1\f2", "+1 +2", "1 +2", "1e+5", "1e-5",
 };
 
-TEST(scan, awkward_forms_match_the_c_library) {
+TEST(number_scan, awkward_forms_match_the_c_library) {
   for (const char* line : awkward_forms) {
     expect_same_as_scan(one_number, line);
     expect_same_as_scan(two_numbers, line);
   }
 }
 
-TEST(scan, three_hundred_digits_match) {
+TEST(number_scan, three_hundred_digits_match) {
   const std::string digits(300, '7');
   for (const std::string& line : {digits, "0." + digits, digits + "e-300", "1." + digits + " 2"}) {
     expect_same_as_scan(one_number, line);
@@ -49,7 +49,7 @@ TEST(scan, three_hundred_digits_match) {
   }
 }
 
-TEST(scan, random_decimals_match) {
+TEST(number_scan, random_decimals_match) {
   std::mt19937_64 rng(20261220);
   std::uniform_real_distribution<double> mantissa(-1, 1);
   std::uniform_int_distribution<int> exponent(-320, 310), precision(1, 25);
@@ -68,7 +68,7 @@ TEST(scan, random_decimals_match) {
 // significant digits with the point anywhere and exponents either way, and
 // decimals next to the midpoint between two neighbouring doubles, where a
 // conversion that rounds twice goes wrong.
-TEST(scan, long_mantissas_and_near_midpoints_match) {
+TEST(number_scan, long_mantissas_and_near_midpoints_match) {
   std::mt19937_64 rng(19);
   std::uniform_int_distribution<int> length(16, 20), point(0, 20), exponent(-26, 26);
   std::uniform_real_distribution<double> unit(1, 2);
@@ -93,7 +93,7 @@ TEST(scan, long_mantissas_and_near_midpoints_match) {
   }
 }
 
-TEST(scan, unfilled_columns_are_quiet_nan) {
+TEST(number_scan, unfilled_columns_are_quiet_nan) {
   double a = 0, b = 0;
   scan_record(two_numbers, "1.5", a, b);
   EXPECT_EQ(a, 1.5);
@@ -110,7 +110,7 @@ TEST(scan, unfilled_columns_are_quiet_nan) {
 }
 
 // The line's length reaches past a NUL that the C library stops at.
-TEST(scan, text_after_a_nul_is_not_read) {
+TEST(number_scan, text_after_a_nul_is_not_read) {
   double a = 0, b = 0;
   scan_record(two_numbers, std::string_view("1\0" "2", 3), a, b);
   EXPECT_EQ(a, 1);

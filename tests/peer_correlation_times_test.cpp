@@ -83,9 +83,9 @@ std::vector<std::vector<double>> table() {
   return series;
 }
 
-class lag_windows_form : public each_vector_form {};
+class peer_correlation_times_form : public each_vector_form {};
 
-TEST_P(lag_windows_form, sokal_window_is_the_definitions_bits) {
+TEST_P(peer_correlation_times_form, sokal_window_is_the_definitions_bits) {
   for (const auto& d : table()) {
     // Three walkers: the series, the series reversed, and the series turned by a third.
     std::vector<std::vector<double>> walkers{d, {d.rbegin(), d.rend()}, d};
@@ -103,7 +103,7 @@ TEST_P(lag_windows_form, sokal_window_is_the_definitions_bits) {
   }
 }
 
-TEST_P(lag_windows_form, statistical_inefficiency_is_the_definitions_bits) {
+TEST_P(peer_correlation_times_form, statistical_inefficiency_is_the_definitions_bits) {
   for (const auto& d : table()) {
     for (const inefficiency_rule rule : {inefficiency_rule{false, 3}, {true, 3}, {false, 40}}) {
       const double covariance = mean_square(d);
@@ -117,7 +117,7 @@ TEST_P(lag_windows_form, statistical_inefficiency_is_the_definitions_bits) {
   }
 }
 
-TEST_P(lag_windows_form, every_form_gives_the_plain_forms_bits) {
+TEST_P(peer_correlation_times_form, every_form_gives_the_plain_forms_bits) {
   const auto series = table();
   std::vector<std::span<const double>> several(series.begin(), series.end());
   const auto plain = in_form(vector_form::plain, [&] {
@@ -136,7 +136,7 @@ TEST_P(lag_windows_form, every_form_gives_the_plain_forms_bits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(forms, lag_windows_form, testing::ValuesIn(supported_vector_forms()),
+INSTANTIATE_TEST_SUITE_P(forms, peer_correlation_times_form, testing::ValuesIn(supported_vector_forms()),
                          form_name);
 
 // Each tail's g from the shared sums against a restart on its own

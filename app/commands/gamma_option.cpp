@@ -15,11 +15,16 @@
 #include "core/data_errors.h"
 #include "core/gamma_method.h"
 #include "core/lag_accumulator.h"
-#include "quorv/quorv.hpp"
+#include "core/gamma_verdict.h"
 
 namespace quorv::detail {
 
 namespace {
+
+// A value that is not a number prints as "nan" on every processor (an
+// invalid operation, such as the square root of C < 0, makes a negative
+// one on x86-64 and a positive one on arm64).
+double shown(double v) { return std::isnan(v) ? std::numeric_limits<double>::quiet_NaN() : v; }
 
 // A list of words joined by `separator`.
 class word_list {
@@ -36,60 +41,58 @@ class word_list {
   std::string text_;
 };
 
-// An error that is not a number (C < 0, as strongly anticorrelated series
-// give it) passes both tests of the library and is still no error bar.
-bool error_undefined(const gamma_result& result) {
-  return result.window_found && result.long_enough && std::isnan(result.error);
-}
-
-// The streamed analysis stopped its window search at its largest lag (short
-// of N/2): the blocking error stands beside the verdict.
-struct lag_limit {
-  bool reached = false;
-  std::int64_t max_lag = 0;
-  double blocking_error = 0;
-};
-
-std::string with_number(const char* format, double v) {
-  char text[96];
-  std::snprintf(text, sizeof text, format, v);
-  return text;
-}
-
-// "ok", or what is wrong with the error bar.
-std::string verdict_of(const gamma_result& result, const lag_limit& limit) {
+// "ok", or the words of the reasons; a window at the largest lag has the
+// blocking error beside it.
+std::string verdict_of(const gamma_result& result, double blocking_error) {
   word_list verdict(", ");
-  if (limit.reached)
-    verdict.add(with_number("window reached the largest lag (blocking error: %.8g)",
-                            limit.blocking_error));
-  else if (!result.window_found)
-    verdict.add("no window found");
-  if (!result.long_enough) verdict.add("too short");
-  if (error_undefined(result)) verdict.add("error not a number");
+  for (const char* word : gamma_verdict_words(result.verdict)) {
+    std::string text = word;
+    if (text == gamma_reason_word(gamma_reason::largest_lag)) {
+      char figure[64];
+      std::snprintf(figure, sizeof figure, " (blocking error: %.8g)", shown(blocking_error));
+      text += figure;
+    }
+    verdict.add(text);
+  }
   return verdict.text().empty() ? "ok" : verdict.text();
 }
 
-// The warning's reasons, with the figures behind them; empty when all is well.
-std::string warning_of(const gamma_result& result, double n_over_tau, const lag_limit& limit) {
-  word_list reasons(" and ");
-  if (limit.reached)
-    reasons.add("the window reached the largest lag, " + std::to_string(limit.max_lag) +
-                " (raise --max-lag)");
-  else if (!result.window_found)
-    reasons.add("no window was found");
-  if (!result.long_enough) {
-    char text[64];
-    std::snprintf(text, sizeof text, "N/tau = %.4g is not 50 or more", n_over_tau);
-    reasons.add(text);
+// A reason with the figures behind it, as the warning gives it.
+std::string reason_told(gamma_reason reason, const gamma_result& result) {
+  char text[128];
+  const double upper = result.correlation_time + 2 * result.correlation_time_error;
+  switch (reason) {
+    case gamma_reason::too_few_values:
+      std::snprintf(text, sizeof text, "%lld values are fewer than %lld",
+                    static_cast<long long>(result.count), static_cast<long long>(fewest_values));
+      return text;
+    case gamma_reason::window_given: return "the window was not searched (S = 0)";
+    case gamma_reason::no_window_found: return "no window was found";
+    case gamma_reason::too_short:
+      std::snprintf(text, sizeof text, "N/(tau + 2 dtau) = %.4g is not %g or more",
+                    shown(static_cast<double>(result.count) / upper), upper_bound_factor);
+      return text;
+    case gamma_reason::short_replicas: return "the replicas are shorter than the window needs";
+    case gamma_reason::slow_mode:
+      return "blocks of the series show correlation beyond the window (a slow mode: try "
+             "--tau-exp)";
+    case gamma_reason::tau_not_positive: return "tau is not positive";
+    case gamma_reason::error_not_a_number: return "the error is not a number";
+    case gamma_reason::largest_lag:
+      std::snprintf(text, sizeof text, "the window reached the largest lag, %lld (raise --max-lag)",
+                    static_cast<long long>(result.window));
+      return text;
   }
-  if (error_undefined(result)) reasons.add("the error is not a number");
-  return reasons.text();
+  return "";
 }
 
-// A value that is not a number prints as "nan" on every processor (an
-// invalid operation, such as the square root of C < 0, makes a negative
-// one on x86-64 and a positive one on arm64).
-double shown(double v) { return std::isnan(v) ? std::numeric_limits<double>::quiet_NaN() : v; }
+// The warning's reasons, with the figures behind them; empty when all is well.
+std::string warning_of(const gamma_result& result) {
+  word_list reasons(" and ");
+  for (int k = 0; k < gamma_reason_count; ++k)
+    if ((result.verdict >> k & 1U) != 0) reasons.add(reason_told(static_cast<gamma_reason>(k), result));
+  return reasons.text();
+}
 
 // Every record of the input as one value, with no limit on their number:
 // 8 bytes a value, read a block of values at a time and joined once.
@@ -137,15 +140,15 @@ lag_accumulator accumulate_values(input_reader& input, std::int64_t max_lag) {
   return series;
 }
 
-void print_gamma_line(const gamma_result& result, const lag_limit& limit) {
+void print_gamma_line(const gamma_result& result, double blocking_error) {
   const double n_over_tau = static_cast<double>(result.count) / result.correlation_time;
   std::printf("value: %.8g  error: %.8g +- %.2g  tau: %.8g +- %.2g  window: %lld  N/tau: %.4g  "
               "verdict: %s\n",
               shown(result.value), shown(result.error), shown(result.error_of_error),
               shown(result.correlation_time), shown(result.correlation_time_error),
               static_cast<long long>(result.window), shown(n_over_tau),
-              verdict_of(result, limit).c_str());
-  const std::string warning = warning_of(result, n_over_tau, limit);
+              verdict_of(result, blocking_error).c_str());
+  const std::string warning = warning_of(result);
   if (warning.empty()) return;
   std::fflush(stdout);  // the results first, when both streams go to one file
   std::fprintf(stderr, "quorv: warning: %s: the error bar is not to be trusted\n",
@@ -154,29 +157,22 @@ void print_gamma_line(const gamma_result& result, const lag_limit& limit) {
 
 }  // namespace
 
-void gamma(input_reader& input, double S, std::optional<std::int64_t> max_lag) {
-  const gamma_options options{.S = S, .window = {}};
+void gamma_option(input_reader& input, const gamma_options& options,
+                  std::optional<std::int64_t> max_lag) {
   if (!max_lag) {
     const std::vector<double> values = read_all_values(input);
     if (values.size() < 2) throw data_error(msg_not_enough_data);
     const std::span<const double> replicas[] = {values};
     const replica_spans observables[] = {replicas};
-    print_gamma_line(gamma_analysis(observables, {}, options), {});
+    print_gamma_line(gamma_analysis(observables, {}, options), 0);
     return;
   }
   const lag_accumulator series = accumulate_values(input, *max_lag);
   if (series.count() < 2) throw data_error(msg_not_enough_data);
   const lag_accumulator* replicas[] = {&series};
   const gamma_result result = accumulated_gamma_analysis(replicas, {}, options);
-  lag_limit limit;
-  limit.max_lag = *max_lag;
-  limit.reached = !result.window_found && result.window == *max_lag &&
-                  *max_lag < series.count() / 2 && std::isfinite(result.error);
-  if (limit.reached) {
-    const double mean = series.total(0).rounded() / static_cast<double>(series.count());
-    limit.blocking_error = series.blocking(0, mean).error;
-  }
-  print_gamma_line(result, limit);
+  const double mean = series.total(0).rounded() / static_cast<double>(series.count());
+  print_gamma_line(result, series.blocking(0).estimate(mean).error);
 }
 
 }  // namespace quorv::detail

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "app/error.h"
 #include "app/samples.h"
 #include "api/series_analyses.h"
 
@@ -25,6 +26,10 @@ void iaverage(input_reader& input, std::optional<double> bin_width) {
   // Times that decrease end the run here, before anything is printed.
   const uneven_summary summary = summary_of_uneven_series(columns.first_values(),
                                                           columns.second_values(), bin_width);
+  // Fewer than three bins leave no table to smooth and cut: the figures
+  // would look like an answer and be none.
+  if (bin_width && summary.lag_bin_count < 3)
+    error("option --bin-width=DT: too wide, fewer than 3 lag bins fit in a third of the time span");
   print_table(summary);
   std::printf("# N: %d, Neff: %lf, corrected error: %lf, transient: %lf\n", columns.count,
               summary.effective_points, summary.corrected_error, summary.transient);

@@ -127,31 +127,61 @@ QUORV_API density_histogram weighted_histogram(std::span<const double> values,
 // δ_i^r = Σ_α f_α·(a_α,i^r − ā_α) are the deviations from the means ā
 // projected on the gradient f_α of F = f(a_1 … a_p) (1 for one observable);
 // Γ(t) = Σ_r Σ_{i=1}^{N_r − t} δ_i^r·δ_{i+t}^r / (N − R·t), t = 0 … W_max,
-// W_max = min N_r / 2 rounded down. The window is the first W = 1 … W_max
-// whose τ_int(W) = (Γ(0) + 2·Σ_{t=1}^{W} Γ(t)) / (2·Γ(0)) is at most 1/2, or
-// whose g(W) = exp(−W/τ_W) − τ_W/sqrt(W·N) is negative, with
-// τ_W = S / ln((2·τ_int(W) + 1)/(2·τ_int(W) − 1)); none up to W_max: W_max,
-// and window_found is false. Then C = Γ(0) + 2·Σ_{t=1}^{W} Γ(t), every Γ(t)
-// gains C/N (the bias of the means) and C is formed again from them.
+// W_max = min N_r / 2 rounded down. The window W (docs/gamma-method.md has
+// every rule and convention): without τ_exp, the first W whose
+// τ_int(W) = (Γ(0) + 2·Σ_{t=1}^{W} Γ(t)) / (2·Γ(0)) is at most 1/2 (at W = 1,
+// an anticorrelated series: the pairs Γ(2k−1) + Γ(2k) are summed while they
+// are negative and keep C positive, W = 2k) or whose g(W) = exp(−W/τ_W) −
+// τ_W/sqrt(W·N) is negative, τ_W = S / ln((2·τ_int(W) + 1)/(2·τ_int(W) − 1));
+// with τ_exp (Schaefer, Sommer, Virotta, Nucl. Phys. B 845 (2011) 93), the
+// first W whose ρ(W) − n_σ·δρ(W) < 0, at most W_max/2 − 2, and the tail
+// 2·τ_exp·|ρ(W + 1)| is added to τ. None: window_found is false. Then
+// C = Γ(0) + 2·Σ_{t=1}^{W} Γ(t), every Γ(t) gains C/N (the bias of the
+// means) and C is formed again from them.
 struct gamma_result {
   double value;                    // f(ā); for R ≥ 2 (R·f(ā) − F̄_b)/(R − 1), F̄_b = Σ_r N_r·f(ā^r) / N
-  double error;                    // σ = sqrt(C / N)
+  double error;                    // σ = sqrt(C / N), C with the tail's τ·Γ(0)
   double error_of_error;           // σ·sqrt((W + 1/2) / N)
-  double correlation_time;         // τ = C / Γ(0) = 1 + 2·Σ_{t=1}^{W} ρ(t): twice Wolff's τ_int
-  double correlation_time_error;   // 2·τ·sqrt((W + 1/2 − τ/2) / N)
+  double correlation_time;         // τ = C / Γ(0) = 1 + 2·Σ_{t=1}^{W} ρ(t) + tail: twice Wolff's τ_int
+  double correlation_time_error;   // 2·τ_W·sqrt((W + 1/2 − τ_W/2) / N) (τ_W: τ less the tail), with the tail's error in quadrature; NaN when not formed
   std::int64_t window;             // W
-  bool window_found;               // false when the search reached W_max without a window
-  bool long_enough;                // N ≥ 50·τ
+  bool window_found;               // false when the search reached its last window without a window
+  bool long_enough;                // N ≥ 5·(τ + 2·δτ): an upper bound of τ, so that lucky runs are not the ones accepted
   std::int64_t count;              // N
   std::int64_t replicas;           // R
   double q_value;                  // R ≥ 2: 1 − P((R − 1)/2, χ²/2), χ² = Σ_r N_r·(f(ā^r) − F̄_b)² / C; R = 1: NaN
+  double tail;                     // 2·τ_exp·|ρ(W + 1)|, added to τ; 0 without τ_exp
+  std::uint32_t verdict;           // why the error bar is not to be trusted: bit k set for gamma_reason k; 0 when trusted
   std::vector<double> autocorrelation;  // ρ(t) = Γ(t)/Γ(0) of the corrected Γ, t = 0 … W
 };
 
 struct gamma_options {
-  double S = 1.5;                     // the ratio of window to τ_W; 0 gives W = 0
+  double S = 1.5;                      // the ratio of window to τ_W; 0 gives W = 0
   std::optional<std::int64_t> window;  // a window W of the caller's, 0 … W_max: no search
+  std::optional<double> tau_exp = std::nullopt;  // the slowest mode's exponential time, > 0: the window by n_sigma and the tail
+  double n_sigma = 1.0;                // with tau_exp: the window ends where ρ(W) < n_sigma·δρ(W)
 };
+
+// The reasons of a verdict, in the order they are reported. Each has one
+// word (gamma_reason_word), which the program and the module print.
+enum class gamma_reason : std::uint8_t {
+  too_few_values,      // "too few values": N < 20
+  window_given,        // "window given": the caller's window, or S = 0
+  no_window_found,     // "no window found": the search reached its last window
+  too_short,           // "too short": N < 5·(τ + 2·δτ)
+  short_replicas,      // "short replicas": R ≥ 2 and a replica of fewer than max(20, 10·(W + 1)) values
+  slow_mode,           // "slow mode": blocks of the series show correlation beyond the window
+  tau_not_positive,    // "tau not positive": τ ≤ 0 or C ≤ 0, or either not a number
+  error_not_a_number,  // "error not a number"
+  largest_lag,         // "window reached the largest lag": an accumulator's search stopped at its max_lag, short of N/2
+};
+inline constexpr int gamma_reason_count = 9;
+
+// The word of a reason, e.g. "slow mode".
+QUORV_API const char* gamma_reason_word(gamma_reason reason);
+
+// The words of the reasons set in a verdict, in the order above.
+QUORV_API std::vector<const char*> gamma_verdict_words(std::uint32_t verdict);
 
 // Replica r of one observable is element r: runs of one simulation, of
 // lengths that may differ.
@@ -165,9 +195,11 @@ using derived_function = std::function<double(std::span<const double>)>;
 // deviations whose squares overflow), every figure but the value is NaN and
 // W = 0. Costs O(N·(W + block)), the lags being summed a block at a time
 // (64 with AVX-512) only until the window is found; works in N more
-// doubles. Throws quorv::data_error("not enough data") for N < 2,
-// std::invalid_argument for S < 0 or not finite and for a window outside
-// 0 … W_max.
+// doubles; with tau_exp O(N·W_max), every lag being summed for δρ.
+// Throws quorv::data_error("not enough data") for N < 2,
+// std::invalid_argument for S < 0 or not finite, a window outside
+// 0 … W_max, tau_exp not positive or not finite and n_sigma < 0 or not
+// finite.
 QUORV_API gamma_result gamma_method(std::span<const double> values, gamma_options options = {});
 
 // Replicas of one observable. Throws std::invalid_argument also for no
@@ -341,28 +373,34 @@ struct chains_view {
   std::int64_t draw_stride;
 };
 
-// The convergence diagnostics of Vehtari, Gelman, Simpson, Carpenter and
-// Bürkner, "Rank-normalization, folding, and localization: an improved
-// R-hat for assessing convergence of MCMC", Bayesian Analysis 16 (2021)
-// 667-718, with the conventions of their reference implementation. Each
-// chain is split in halves (the middle draw of an odd chain dropped), so
-// M chains of N draws become 2M chains of N/2; rank normalisation ranks
+// The convergence diagnostics and posterior summaries of Vehtari, Gelman,
+// Simpson, Carpenter and Bürkner, "Rank-normalization, folding, and
+// localization: an improved R-hat for assessing convergence of MCMC",
+// Bayesian Analysis 16 (2021) 667-718, each computed as the R package
+// posterior (1.4.0) computes it; docs/chains.md states every definition.
+// Each chain is split in halves (the middle draw of an odd chain dropped),
+// so M chains of N draws become 2M chains of N/2; rank normalisation ranks
 // all kept draws together, ties sharing their mean rank r, and takes
-// z = Φ⁻¹((r − 3/8)/(S + 1/4)), S the number of kept draws. A parameter
-// whose draws are not all finite, or whose range is below the double
-// epsilon (a constant), gets NaN; so does one with too few draws per chain
-// (R-hat: 4, ESS and MCSE: 6). Each parameter costs a sort of its draws and
-// lag sums up to the end of Geyer's initial positive sequence; the working
-// memory is O(chains·draws) per thread.
+// z = Φ⁻¹((r − 3/8)/(S + 1/4)), S the number of kept draws. Every figure
+// is NaN where posterior gives NA: when what it is formed from holds a
+// value that is not finite or has a range below the double epsilon, and
+// for too few draws per chain (R-hat: 4, ESS and MCSE: 6). Every draw is
+// centred on its exact mean before the variances and autocovariances are
+// formed, so that draws far from zero keep their digits. Each parameter
+// costs a sort of its draws and lag sums up to the end of Geyer's initial
+// positive sequence; the working memory is O(chains·draws) per thread.
 enum class rhat_method {
   rank,   // the larger of the R-hat of the rank-normalised split chains and of their folds |x − median|
   basic,  // the R-hat of the split chains themselves
 };
 
 enum class ess_method {
-  bulk,  // of the rank-normalised split chains
-  tail,  // the smaller of those of the indicators x ≤ q05 and x ≤ q95 (quantiles of type 7 of all draws)
-  mean,  // of the split chains themselves
+  bulk,    // of the rank-normalised split chains
+  tail,    // the smaller of ess_quantile at 0.05 and at 0.95
+  mean,    // of the split chains themselves
+  median,  // ess_quantile at 0.5
+  sd,      // of the split chains of |x − mean|
+  basic,   // of the split chains themselves, as mean
 };
 
 enum class ess_scale {
@@ -370,10 +408,30 @@ enum class ess_scale {
   relative,  // 1/τ: the ESS per kept draw
 };
 
+enum class mcse_method {
+  mean,    // sd over the square root of ess(mean)
+  median,  // mcse_quantile at 0.5
+  sd,      // of the standard deviation, from the ESS of the squared deviations
+};
+
 // sqrt((N·B/W + N − 1)/N) of the split chains, B the variance of their
 // means, W the mean of their variances (divisors one less than the count).
 QUORV_API std::vector<double> rhat(const chains_view& draws, rhat_method method = rhat_method::rank,
                                    int threads = 0);
+
+// Nested R-hat (Margossian, Bradley, Hoffman, Gelman, "Nested R̂: assessing
+// the convergence of Markov chain Monte Carlo when running many short
+// chains", Bayesian Analysis 2024) of chains grouped in K superchains of M
+// chains each, chain m in superchain superchain_of[m] (0 … K − 1), N ≥ 1
+// draws per chain: sqrt(1 + B/W), B the variance of the superchains' means
+// (divisor K − 1), W the mean over superchains of (the variance of their
+// chains' means, divisor M − 1, 0 for M = 1) + (the mean of their chains'
+// variances, divisor N − 1, 0 for N = 1). No splitting and no ranks. Throws
+// std::invalid_argument unless superchain_of has one entry per chain, in
+// 0 … K − 1, every superchain holding the same number of chains.
+QUORV_API std::vector<double> rhat_nested(const chains_view& draws,
+                                          std::span<const std::int64_t> superchain_of,
+                                          int threads = 0);
 
 // S/τ, τ = −1 + 2·Σ ρ(t) over Geyer's initial positive sequence of the
 // pairs ρ(t) + ρ(t + 1) (made monotone), ρ from the chains' autocovariances
@@ -381,19 +439,57 @@ QUORV_API std::vector<double> rhat(const chains_view& draws, rhat_method method 
 QUORV_API std::vector<double> ess(const chains_view& draws, ess_method method = ess_method::bulk,
                                   ess_scale scale = ess_scale::absolute, int threads = 0);
 
-// The Monte Carlo standard error of the mean: the standard deviation of all
-// draws (divisor chains·draws − 1) over the square root of the mean ESS.
-QUORV_API std::vector<double> mcse(const chains_view& draws, int threads = 0);
+// The ESS of the split chains of the indicators x ≤ q, q the quantile of
+// type 7 of all draws at prob (at (S − 1/2)/S for prob = 1). Throws
+// std::invalid_argument for prob outside [0, 1].
+QUORV_API std::vector<double> ess_quantile(const chains_view& draws, double prob,
+                                           ess_scale scale = ess_scale::absolute, int threads = 0);
 
-// The three figures that a posterior's summary reports for every
-// parameter, from one sort of its draws: the bits of rhat(rank),
-// ess(bulk) and ess(tail), in about half their time.
+// The Monte Carlo standard error of the mean, the median or the standard
+// deviation.
+QUORV_API std::vector<double> mcse(const chains_view& draws, mcse_method method = mcse_method::mean,
+                                   int threads = 0);
+
+// The Monte Carlo standard error of the quantile at prob: half the distance
+// between the sorted draws x(max(⌊a·S⌋, 1)) and x(min(⌈b·S⌉, S)), a and b
+// the 0.1586553 and 0.8413447 quantiles of beta(E·prob + 1, E·(1 − prob) + 1),
+// E = ess_quantile(prob). Throws std::invalid_argument for prob outside [0, 1].
+QUORV_API std::vector<double> mcse_quantile(const chains_view& draws, double prob, int threads = 0);
+
+// The three convergence figures of a posterior's summary, from one sort of
+// its draws: the bits of rhat(rank), ess(bulk) and ess(tail).
 struct chains_summary {
   double rhat;      // rhat_method::rank
   double ess_bulk;  // ess_method::bulk
   double ess_tail;  // ess_method::tail
 };
 QUORV_API std::vector<chains_summary> summarize_chains(const chains_view& draws, int threads = 0);
+
+// What posterior's summarise_draws gives with its default summary,
+// convergence and MCSE measures, and the shortest interval, of every
+// parameter from one sort of its draws; each figure the bits of its own
+// function above.
+struct posterior_summary {
+  double mean;         // of all draws
+  double median;       // of all draws
+  double sd;           // of all draws, divisor S − 1
+  double mad;          // 1.4826 · median |x − median|
+  double q5;           // quantile of type 7 at 0.05
+  double q95;          // quantile of type 7 at 0.95
+  double rhat;         // rhat_method::rank
+  double ess_bulk;     // ess_method::bulk
+  double ess_tail;     // ess_method::tail
+  double mcse_mean;    // mcse_method::mean
+  double mcse_median;  // mcse_method::median
+  double mcse_sd;      // mcse_method::sd
+  double mcse_q5;      // mcse_quantile at 0.05
+  double mcse_q95;     // mcse_quantile at 0.95
+  double hdi_low;      // the shortest interval holding floor(hdi_prob·S) + 1 sorted draws
+  double hdi_high;     // (the first of the shortest, as ArviZ's hdi)
+};
+// Throws std::invalid_argument for hdi_prob outside (0, 1).
+QUORV_API std::vector<posterior_summary> summary(const chains_view& draws, double hdi_prob = 0.94,
+                                                 int threads = 0);
 
 // Wolff's Γ-method of every series of the view, its chains the replicas (R
 // = chains, all of `draws` values): field k of each vector is the figure of
@@ -418,6 +514,8 @@ struct gamma_results {
   std::vector<std::int64_t> count;
   std::vector<std::int64_t> replicas;
   std::vector<double> q_value;
+  std::vector<double> tail;
+  std::vector<std::uint32_t> verdict;
 };
 QUORV_API gamma_results gamma_method(const chains_view& draws, gamma_options options = {},
                                      int threads = 0);
@@ -429,7 +527,8 @@ QUORV_API double rhat(std::span<const double> draws, std::int64_t chains,
                       rhat_method method = rhat_method::rank);
 QUORV_API double ess(std::span<const double> draws, std::int64_t chains,
                      ess_method method = ess_method::bulk, ess_scale scale = ess_scale::absolute);
-QUORV_API double mcse(std::span<const double> draws, std::int64_t chains);
+QUORV_API double mcse(std::span<const double> draws, std::int64_t chains,
+                      mcse_method method = mcse_method::mean);
 
 // The number of threads that threads = 0 stands for.
 QUORV_API int default_threads();

@@ -5,5 +5,6 @@
 
 #include <pybind11/pybind11.h>
 
-// Adds the batch functions _rhat, _ess, ... to m; python/quorv/_batch.py wraps them.
-void bind_chains(pybind11::module_& m);
+// Adds the batch functions _rhat, _ess, ... and the fields of chains_summary
+// to m; python/quorv/_batch.py wraps them.
+void bind_batches(pybind11::module_& m);

@@ -15,40 +15,31 @@
 
 #include "compat/equilibration.h"
 #include "compat/peer_correlation_times.h"
+#include "glue.h"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
 
 namespace {
 
-using input_array = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using quorv::detail::float64_values;
+using quorv::detail::without_lock;
 
-std::span<const double> values_of(const input_array& array, py::ssize_t dimensions,
-                                  const char* name) {
-  if (array.ndim() != dimensions)
-    throw py::value_error(std::string(name) + " must be " + std::to_string(dimensions) +
-                          "-dimensional, not " + std::to_string(array.ndim()) + "-dimensional");
-  return {array.data(), static_cast<std::size_t>(array.size())};
-}
+// The arrays are C-contiguous float64 ones that python/quorv/compat has
+// prepared, as the packages prepare them.
+using input_array = py::array;
 
 py::array_t<double> array_of(const std::vector<double>& values) {
   return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
 }
 
-// The sums run without the interpreter lock; the arguments keep the arrays alive.
-template <class Sums>
-auto without_lock(Sums sums) {
-  py::gil_scoped_release unlocked;
-  return sums();
-}
-
 py::array_t<double> lag_sums_to_end(const input_array& deviations) {
-  const std::span<const double> d = values_of(deviations, 1, "deviations");
+  const std::span<const double> d = float64_values(deviations, 1);
   return array_of(without_lock([&] { return quorv::detail::lag_sums_to_end(d); }));
 }
 
 py::tuple sokal_window(const input_array& deviations, double c) {
-  const std::span<const double> d = values_of(deviations, 2, "deviations");
+  const std::span<const double> d = float64_values(deviations, 2);
   const py::ssize_t walkers = deviations.shape(0);
   if (walkers < 1 || deviations.shape(1) < 1)
     throw py::value_error("deviations must hold at least one walker of one step");
@@ -59,8 +50,8 @@ py::tuple sokal_window(const input_array& deviations, double c) {
 
 double statistical_inefficiency(const input_array& a, const std::optional<input_array>& b,
                                 double covariance, bool fast, double mintime) {
-  const std::span<const double> da = values_of(a, 1, "a");
-  const std::span<const double> db = b ? values_of(*b, 1, "b") : std::span<const double>{};
+  const std::span<const double> da = float64_values(a, 1);
+  const std::span<const double> db = b ? float64_values(*b, 1) : std::span<const double>{};
   if (b && db.size() != da.size()) throw py::value_error("a and b must have the same length");
   return without_lock([&] {
     return quorv::detail::statistical_inefficiency(da, db, covariance, {fast, mintime});
@@ -68,7 +59,7 @@ double statistical_inefficiency(const input_array& a, const std::optional<input_
 }
 
 py::array_t<double> adjusted_inefficiency_terms(const input_array& deviations, double mintime) {
-  const std::span<const double> d = values_of(deviations, 1, "deviations");
+  const std::span<const double> d = float64_values(deviations, 1);
   return array_of(
       without_lock([&] { return quorv::detail::adjusted_inefficiency_terms(d, mintime); }));
 }
@@ -78,7 +69,7 @@ py::tuple statistical_inefficiency_multiple(const std::vector<input_array>& devi
                                             bool keep_correlation) {
   std::vector<std::span<const double>> series;
   series.reserve(deviations.size());
-  for (const input_array& d : deviations) series.push_back(values_of(d, 1, "deviations"));
+  for (const input_array& d : deviations) series.push_back(float64_values(d, 1));
   const auto result = without_lock([&] {
     return quorv::detail::statistical_inefficiency_multiple(series, variance, mean_length,
                                                             fast, keep_correlation);
@@ -99,7 +90,7 @@ py::tuple statistical_inefficiency_multiple(const std::vector<input_array>& devi
 py::array_t<double> equilibration_inefficiencies(const input_array& values, std::int64_t skip,
                                                  std::int64_t constant_from, bool fast,
                                                  double mintime) {
-  const std::span<const double> x = values_of(values, 1, "values");
+  const std::span<const double> x = float64_values(values, 1);
   if (skip < 1) throw py::value_error("skip must be at least 1");
   return array_of(without_lock([&] {
     return quorv::detail::equilibration_inefficiencies(x, skip, constant_from, {fast, mintime});

@@ -19,15 +19,16 @@ DESCRIPTION
     - plain_histogram(values) and weighted_histogram(values, errors):
       forty-bin density histograms, plain or weighted by the inverse square
       of each value's error (quorv -i and -w).
-    - rhat(x), ess(x), mcse(x) and summarize_chains(x) (R-hat and the bulk
-      and tail ESS at once): the convergence diagnostics of many
-      parameters sampled by several chains, x an array whose last two axes
-      are (chain, draw): the rank-normalised split R-hat, the bulk, tail
-      and mean effective sample sizes, and the Monte Carlo error of the
-      mean, on every core. summarize_series and autocorrelation take arrays
+    - summary(x): the posterior summary of many parameters sampled by
+      several chains, x an array (chain, draw, *shape) as ArviZ holds it:
+      the columns of posterior's summarise_draws (mean, median, sd, mad,
+      q5, q95, rhat, ess_bulk, ess_tail and the MCSEs) and the shortest
+      interval, on every core; rhat(x), rhat_nested(x, superchains),
+      ess(x), mcse(x) and summarize_chains(x) give each diagnostic of
+      posterior alone. summarize_series and autocorrelation take arrays
       of many series too, one along the last axis. quorv.xarray gives them
       for xarray DataArrays with named dims, dask-backed ones chunk by chunk.
-    - gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1,
+    - gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1,
       threads=None) and
       derived_gamma_method(f, observables, S=1.5, window=None,
       gradient=None): Wolff's Gamma-method, the error of a mean or of a
@@ -104,15 +105,10 @@ SEE ALSO
     The quorv(1) manual page.
 """
 
-from quorv._core import (
-    __version__,
-    density_histogram,
+from quorv._analyses import (
     derived_gamma_method,
-    gamma_result,
     plain_histogram,
-    series_summary,
     summarize_uneven_series,
-    uneven_summary,
     weighted_histogram,
 )
 from quorv._batch import (
@@ -122,10 +118,21 @@ from quorv._batch import (
     gamma_method,
     gamma_results,
     mcse,
+    posterior_summaries,
     rhat,
+    rhat_nested,
     series_summaries,
+    summary,
     summarize_chains,
     summarize_series,
+)
+from quorv._core import (
+    __version__,
+    density_histogram,
+    gamma_reasons,
+    gamma_result,
+    series_summary,
+    uneven_summary,
 )
 
 __all__ = [
@@ -140,8 +147,11 @@ __all__ = [
     "uneven_summary",
     "density_histogram",
     "rhat",
+    "rhat_nested",
     "ess",
     "mcse",
+    "summary",
+    "posterior_summaries",
     "series_summaries",
     "summarize_chains",
     "chains_summaries",

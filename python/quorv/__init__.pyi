@@ -109,24 +109,77 @@ def weighted_histogram(values: ArrayLike, errors: ArrayLike) -> density_histogra
 def rhat(
     x: ArrayLike,
     method: Literal["rank", "basic"] = "rank",
-    chain_axis: int = -2,
-    draw_axis: int = -1,
+    chain_axis: int = 0,
+    draw_axis: int = 1,
+    threads: int | None = None,
+) -> NDArray[np.float64] | np.float64: ...
+def rhat_nested(
+    x: ArrayLike,
+    superchains: int | Sequence[object],
+    chain_axis: int = 0,
+    draw_axis: int = 1,
     threads: int | None = None,
 ) -> NDArray[np.float64] | np.float64: ...
 def ess(
     x: ArrayLike,
-    method: Literal["bulk", "tail", "mean"] = "bulk",
+    method: Literal["bulk", "tail", "mean", "median", "sd", "quantile", "basic"] = "bulk",
     relative: bool = False,
-    chain_axis: int = -2,
-    draw_axis: int = -1,
+    prob: float | None = None,
+    chain_axis: int = 0,
+    draw_axis: int = 1,
     threads: int | None = None,
 ) -> NDArray[np.float64] | np.float64: ...
 def mcse(
-    x: ArrayLike, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None
+    x: ArrayLike,
+    method: Literal["mean", "median", "sd", "quantile"] = "mean",
+    prob: float | None = None,
+    chain_axis: int = 0,
+    draw_axis: int = 1,
+    threads: int | None = None,
 ) -> NDArray[np.float64] | np.float64: ...
 def summarize_chains(
-    x: ArrayLike, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None
+    x: ArrayLike, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None
 ) -> chains_summaries: ...
+
+@final
+class posterior_summaries:
+    """The posterior summary of many parameters, each field an array over the parameter axes."""
+    @property
+    def mean(self) -> NDArray[np.float64]: ...
+    @property
+    def median(self) -> NDArray[np.float64]: ...
+    @property
+    def sd(self) -> NDArray[np.float64]: ...
+    @property
+    def mad(self) -> NDArray[np.float64]: ...
+    @property
+    def q5(self) -> NDArray[np.float64]: ...
+    @property
+    def q95(self) -> NDArray[np.float64]: ...
+    @property
+    def rhat(self) -> NDArray[np.float64]: ...
+    @property
+    def ess_bulk(self) -> NDArray[np.float64]: ...
+    @property
+    def ess_tail(self) -> NDArray[np.float64]: ...
+    @property
+    def mcse_mean(self) -> NDArray[np.float64]: ...
+    @property
+    def mcse_median(self) -> NDArray[np.float64]: ...
+    @property
+    def mcse_sd(self) -> NDArray[np.float64]: ...
+    @property
+    def mcse_q5(self) -> NDArray[np.float64]: ...
+    @property
+    def mcse_q95(self) -> NDArray[np.float64]: ...
+    @property
+    def hdi_low(self) -> NDArray[np.float64]: ...
+    @property
+    def hdi_high(self) -> NDArray[np.float64]: ...
+
+def summary(
+    x: ArrayLike, hdi_prob: float = 0.94, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None
+) -> posterior_summaries: ...
 
 @final
 class gamma_result:
@@ -153,6 +206,10 @@ class gamma_result:
     def replicas(self) -> int: ...
     @property
     def q_value(self) -> float: ...
+    @property
+    def tail(self) -> float: ...
+    @property
+    def verdict(self) -> tuple[str, ...]: ...
     @property
     def autocorrelation(self) -> NDArray[np.float64]: ...
 
@@ -181,14 +238,22 @@ class gamma_results:
     def replicas(self) -> NDArray[np.int64]: ...
     @property
     def q_value(self) -> NDArray[np.float64]: ...
+    @property
+    def tail(self) -> NDArray[np.float64]: ...
+    @property
+    def verdict(self) -> NDArray[np.uint32]: ...
+
+gamma_reasons: tuple[str, ...]
 
 def gamma_method(
     values: ArrayLike | Sequence[ArrayLike],
     S: float = 1.5,
     window: int | None = None,
-    chain_axis: int = -2,
-    draw_axis: int = -1,
+    chain_axis: int = 0,
+    draw_axis: int = 1,
     threads: int | None = None,
+    tau_exp: float | None = None,
+    n_sigma: float = 1.0,
 ) -> gamma_result | gamma_results: ...
 def derived_gamma_method(
     f: Callable[[NDArray[np.float64]], float],
@@ -196,4 +261,6 @@ def derived_gamma_method(
     S: float = 1.5,
     window: int | None = None,
     gradient: ArrayLike | None = None,
+    tau_exp: float | None = None,
+    n_sigma: float = 1.0,
 ) -> gamma_result: ...

@@ -3,78 +3,16 @@ work handed to the compiled batch functions, the results shaped like the
 leading axes of the input."""
 
 import math
-import operator
 
 import numpy as np
 
-from quorv import _core
+from quorv import _arguments, _core
 
-_METHODS = {"rhat": ("rank", "basic"), "ess": ("bulk", "tail", "mean")}
-
-
-def _thread_count(threads):
-    """0 for the default, else the positive number asked for."""
-    if threads is None:
-        return 0
-    if isinstance(threads, bool):
-        raise TypeError("threads must be an integer or None, not bool")
-    try:
-        count = operator.index(threads)
-    except TypeError:
-        raise TypeError(f"threads must be an integer or None, not {type(threads).__name__}") from None
-    if not 1 <= count <= 2**31 - 1:
-        raise ValueError(f"threads must be a positive integer, not {count}")
-    return count
-
-
-def _real_array(x, name):
-    """x as a native, aligned float64 array: read in place when it is one
-    already, whatever its strides, otherwise converted once. Integers and
-    floating point only, as everywhere in the module: None, strings, bytes,
-    booleans, complex numbers and other objects are TypeError."""
-    if x is None or isinstance(x, (str, bytes, bytearray)):
-        raise TypeError(f"{name} must be an array of real numbers, not {type(x).__name__ if x is not None else None}")
-    a = np.asarray(x)
-    if a.dtype.kind not in "fiu":
-        given = {"U": "str", "S": "bytes"}.get(a.dtype.kind, a.dtype.name)
-        if a.dtype.kind == "O" and a.ndim == 0:
-            given = type(x).__name__
-        raise TypeError(f"{name} must be an array of real numbers, not {given}")
-    if a.dtype != np.float64 or not a.dtype.isnative or not a.flags.aligned:
-        a = a.astype(np.float64)
-    return a
-
-
-def _optional_integer(value, name):
-    if value is None:
-        return None
-    if isinstance(value, bool):
-        raise TypeError(f"{name} must be an integer or None, not bool")
-    try:
-        return operator.index(value)
-    except TypeError:
-        raise TypeError(f"{name} must be an integer or None, not {type(value).__name__}") from None
-
-
-def _axis_index(axis, ndim, name):
-    if isinstance(axis, bool):
-        raise TypeError(f"{name} must be an integer, not bool")
-    try:
-        index = operator.index(axis)
-    except TypeError:
-        raise TypeError(f"{name} must be an integer, not {type(axis).__name__}") from None
-    if not -ndim <= index < ndim:
-        raise ValueError(f"{name} {index} is out of bounds for an array of {ndim} dimensions")
-    return index % ndim
-
-
-def _method(function, method):
-    if not isinstance(method, str):
-        raise TypeError(f"method must be a string, not {type(method).__name__}")
-    if method not in _METHODS[function]:
-        choices = " or ".join(repr(m) for m in _METHODS[function])
-        raise ValueError(f"method must be {choices}, not {method!r}")
-    return method
+_METHODS = {
+    "rhat": ("rank", "basic"),
+    "ess": ("bulk", "tail", "mean", "median", "sd", "quantile", "basic"),
+    "mcse": ("mean", "median", "sd", "quantile"),
+}
 
 
 def _shaped(result, leading):
@@ -115,14 +53,11 @@ def over_chains(analysis, x, chain_axis, draw_axis, threads, *arguments, name="x
     """analysis(series × chain × draw array, *arguments, threads) for every
     series of x, whose other axes are the leading ones, shaped like them;
     name is x's in the messages."""
-    count = _thread_count(threads)
-    a = _real_array(x, name)
+    count = _arguments.thread_count(threads)
+    a = _arguments.real_array(x, name)
     if a.ndim < 2:
         raise ValueError(f"{name} must have a chain and a draw axis, not {a.ndim} dimension(s)")
-    chain = _axis_index(chain_axis, a.ndim, "chain_axis")
-    draw = _axis_index(draw_axis, a.ndim, "draw_axis")
-    if chain == draw:
-        raise ValueError("chain_axis and draw_axis name the same axis")
+    chain, draw = _arguments.chain_and_draw_axes(chain_axis, draw_axis, a.ndim)
     a = np.moveaxis(a, (chain, draw), (-2, -1))
     if a.shape[-2] == 0 or a.shape[-1] == 0:
         raise ValueError(f"{name} has no draws: its chain and draw axes have lengths {a.shape[-2]} and {a.shape[-1]}")
@@ -133,8 +68,8 @@ def over_chains(analysis, x, chain_axis, draw_axis, threads, *arguments, name="x
 def over_values(analysis, values, threads, *arguments):
     """analysis(series × value array, *arguments, threads) for every series
     along the last axis of values; gives the result and the leading axes."""
-    count = _thread_count(threads)
-    a = _real_array(values, "values")
+    count = _arguments.thread_count(threads)
+    a = _arguments.real_array(values, "values")
     leading = a.shape[:-1]
     return _in_place(analysis, a, 1, arguments, count), leading
 
@@ -167,10 +102,24 @@ def _fields_type(name, fields, doc):
     return type(name, (_field_arrays,), namespace)
 
 
+def _columns(result_type, suffix=""):
+    """The fields of one result type (quorv._core._result_fields) that a batch
+    holds as arrays (not its tables), each with its doc and suffix."""
+    return {name: doc + suffix for name, kind, doc in _core._result_fields[result_type] if kind != "array"}
+
+
+# The dtype of each kind of field as an array over the series.
+DTYPES = {"float": np.float64, "int": np.int64, "bool": np.bool_, "verdict": np.uint32}
+
+
+def column_dtypes(result_type):
+    """The numpy dtype of each batch column of a result type, in order."""
+    return {name: DTYPES[kind] for name, kind, _ in _core._result_fields[result_type] if kind != "array"}
+
+
 series_summaries = _fields_type(
     "series_summaries",
-    {k: f"{v.__doc__}; an array over the series"
-     for k, v in vars(_core.series_summary).items() if isinstance(v, property)},
+    _columns("series_summary", "; an array over the series"),
     "The summaries of many evenly spaced series, as summarize_series gives them\n"
     "for an array of more than one dimension: each field a read-only array over\n"
     "the leading axes, its values those of series_summary for each series.",
@@ -178,21 +127,25 @@ series_summaries = _fields_type(
 
 chains_summaries = _fields_type(
     "chains_summaries",
-    {
-        "rhat": "rhat(x): the larger of the R-hat of the rank-normalised split chains and of their folds",
-        "ess_bulk": "ess(x, 'bulk'): the effective sample size of the rank-normalised split chains",
-        "ess_tail": "ess(x, 'tail'): the smaller of the ESS of the indicators x <= q05 and x <= q95",
-    },
+    _columns("chains_summary"),
     "What a posterior's summary reports for every parameter, as summarize_chains\n"
     "gives it: rhat, ess_bulk and ess_tail, each a read-only array over the\n"
     "leading axes of the draws.",
 )
 
 
+posterior_summaries = _fields_type(
+    "posterior_summaries",
+    _columns("posterior_summary"),
+    "The posterior summary of every parameter, as summary gives it: the columns\n"
+    "of posterior's summarise_draws with its default measures and the shortest\n"
+    "interval, each a read-only array over the parameter axes of the draws.",
+)
+
+
 gamma_results = _fields_type(
     "gamma_results",
-    {k: f"{v.__doc__}; an array over the leading axes"
-     for k, v in vars(_core.gamma_result).items() if isinstance(v, property) and k != "autocorrelation"},
+    _columns("gamma_result", "; an array over the leading axes"),
     "Wolff's Gamma-method of many series, as gamma_method gives it for an array\n"
     "of three or more dimensions: each field a read-only array over the leading\n"
     "axes, its values those of gamma_result for each series (its chains the\n"
@@ -201,29 +154,89 @@ gamma_results = _fields_type(
 )
 
 
-def _gamma_arrays(values, S, window, chain_axis, draw_axis, threads):
+def _gamma_arrays(values, S, window, chain_axis, draw_axis, threads, tau_exp=None, n_sigma=1.0):
     """The Gamma-method of every series of values (any number of leading axes):
     a dict of the fields of gamma_results, numpy scalars for none."""
-    return over_chains(_core._gamma_method, values, chain_axis, draw_axis, threads, S, window, name="values")
+
+    def analysis(series, count):
+        S_ = _arguments.real_number(S, "S")
+        return _core._gamma_method(series, S_, _arguments.optional_integer(window, "window"),
+                                   _arguments.optional_real_number(tau_exp, "tau_exp"),
+                                   _arguments.real_number(n_sigma, "n_sigma"), count)
+
+    return over_chains(analysis, values, chain_axis, draw_axis, threads, name="values")
 
 
-def gamma_method(values, S=1.5, window=None, chain_axis=-2, draw_axis=-1, threads=None):
+def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=None, tau_exp=None, n_sigma=1.0):
+    """gamma_method(values: ArrayLike | Sequence[ArrayLike], S: float = 1.5, window: int | None = None, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None, tau_exp: float | None = None, n_sigma: float = 1.0) -> gamma_result | gamma_results
+
+    Wolff's Gamma-method: the error of a mean with an automatic window, the error of the error and the error of tau.
+
+    values: one chain (a one-dimensional array-like of numbers), replicas of one
+    length (a two-dimensional one, replicas x draws) or replicas of different
+    lengths (a list of one-dimensional array-likes). Every replica needs at
+    least 2 values.
+    S: the ratio of the window to tau_W, 1.5 by default (Wolff); 0 gives W = 0.
+    window: a window W of your own, 0 ... W_max: no search.
+    tau_exp: the exponential time of the slowest mode, > 0 (Schaefer, Sommer,
+    Virotta, Nucl. Phys. B 845 (2011) 93, as pyerrors forms it): the window is
+    the first W whose rho(W) - n_sigma*drho(W) < 0 and the tail
+    2*tau_exp*|rho(W + 1)| is added to tau (docs/gamma-method.md).
+    n_sigma: that rule's number of standard errors, 1 by default.
+    Returns a gamma_result.
+
+    The definitions (U. Wolff, Comput. Phys. Commun. 156 (2004) 143: Gamma(t)
+    over the replicas, the automatic window, the bias correction, the error of
+    the error and of tau, Q) are stated in the manual page quorv(1)
+    (DEFINITIONS) and in the library's header quorv/quorv.hpp; the fields of
+    gamma_result say what each figure is.
+
+    Every sum is accumulated in a fixed order (each replica's in input order,
+    the replicas' sums in replica order), so the same values give the same bits
+    on every call; the lags are summed a block at a time only until the window
+    is found. A constant series gives error 0, tau = 1 and W = 0; a value that
+    is not a finite number makes every figure nan.
+
+    Raises ValueError("not enough data") for one chain of fewer than 2 values,
+    ValueError for a replica of fewer than 2 values, S < 0 or not finite and a
+    window outside 0 ... W_max, TypeError for values that are not real numbers.
+
+    Many series at once: a numpy array of three or more dimensions holds, at each index
+    of the leading axes, one series of replicas of one length, its chains along
+    chain_axis and its draws along draw_axis (by default (chain, draw, *shape)
+    as ArviZ holds them, chain_axis=0, draw_axis=1; emcee's get_chain() is
+    chain_axis=1, draw_axis=0; for a two-dimensional array they say which
+    axis holds the replicas). Returns a gamma_results, whose fields are
+    read-only arrays over the leading axes, each value bit for bit that of
+    gamma_method on that series alone; the autocorrelation is left out. A
+    float64 array is read in place through its strides.
+    threads: the threads the series are spread over; None for
+    QUORV_NUM_THREADS when it is set, otherwise every processor the process may
+    use. The results are the same bits whatever the number. The options and the
+    shape are checked once, before the first series: what one call would raise.
+    """
     # A list stays a list of replicas, as it always was, whatever it holds.
     if isinstance(values, np.ndarray) and values.ndim >= 3:
-        return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads))
-    _thread_count(threads)
+        return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads, tau_exp, n_sigma))
+    _arguments.thread_count(threads)
     if isinstance(values, np.ndarray) and values.ndim == 2:
-        chain = _axis_index(chain_axis, 2, "chain_axis")
-        if chain == _axis_index(draw_axis, 2, "draw_axis"):
-            raise ValueError("chain_axis and draw_axis name the same axis")
-        return _core.gamma_method(values if chain == 0 else values.T, S, window)
-    if (chain_axis, draw_axis) != (-2, -1):
+        chain, _ = _arguments.chain_and_draw_axes(chain_axis, draw_axis, 2)
+        return _one_gamma_method(values if chain == 0 else values.T, S, window, tau_exp, n_sigma)
+    if (chain_axis, draw_axis) != (0, 1):
         raise ValueError("chain_axis and draw_axis apply to an array of two or more dimensions, "
                          "not to one chain or a list of replicas")
-    return _core.gamma_method(values, S, window)
+    return _one_gamma_method(values, S, window, tau_exp, n_sigma)
 
 
-def summarize_chains(x, chain_axis=-2, draw_axis=-1, threads=None):
+def _one_gamma_method(values, S, window, tau_exp, n_sigma):
+    replicas, one_chain = _arguments.replicas(values, "values")
+    S = _arguments.real_number(S, "S")
+    return _core.gamma_method(replicas, one_chain, S, _arguments.optional_integer(window, "window"),
+                              _arguments.optional_real_number(tau_exp, "tau_exp"),
+                              _arguments.real_number(n_sigma, "n_sigma"))
+
+
+def summarize_chains(x, chain_axis=0, draw_axis=1, threads=None):
     arrays = over_chains(_core._summarize_chains, x, chain_axis, draw_axis, threads)
     return chains_summaries(arrays)
 
@@ -233,19 +246,70 @@ def _summaries(series, threads):
 
 
 def summarize_series(values, threads=None):
+    """summarize_series(values: ArrayLike, threads: int | None = None) -> series_summary | series_summaries
+
+    The summary of an evenly spaced series, as quorv -a and -s print it.
+
+    values: the series x(1) ... x(n), any array-like of numbers (one dimension).
+    Returns a series_summary: count, mean, variance, plain_error,
+    correlation_time, corrected_error, corrected_error_divisor_n, transient and
+    positive_run.
+
+    The autocorrelation c(i) (see autocorrelation) is summed lag by lag only
+    until the leading run of positive values ends, so the cost is
+    O(n*(positive_run + 128)). tau = 1 + 2*(c(1) + ... + c(L)) counts how many
+    consecutive records carry the information of one independent value: 1 for
+    uncorrelated data, (1 + rho)/(1 - rho) for an AR(1) series.
+
+    Raises ValueError("not enough data") for fewer than 2 values.
+
+    Many series at once: values of more than one dimension hold one series
+    along the last axis at each index of the leading ones. Returns a
+    series_summaries, whose fields are read-only arrays over the leading axes,
+    each value bit for bit that of summarize_series on that series alone.
+    threads: the threads the series are spread over; None for
+    QUORV_NUM_THREADS when it is set, otherwise every processor the process may
+    use. A one-dimensional series is read as it always was.
+    """
     if np.ndim(values) <= 1:
-        _thread_count(threads)
-        return _core.summarize_series(values)
+        _arguments.thread_count(threads)
+        return _core.summarize_series(_arguments.real_values(values, "values"))
     arrays, leading = over_values(_summaries, values, threads)
     return series_summaries({k: v.reshape(leading) for k, v in arrays.items()})
 
 
 def autocorrelation(values, max_lag=None, threads=None):
-    if np.ndim(values) <= 1:
-        _thread_count(threads)
-        return _core.autocorrelation(values, max_lag)
+    """autocorrelation(values: ArrayLike, max_lag: int | None = None, threads: int | None = None) -> numpy.ndarray
 
-    lag = _optional_integer(max_lag, "max_lag")
+    The normalised autocorrelation function c(0) ... c(max_lag), as quorv -c prints it.
+
+    values: the series x(1) ... x(n), any array-like of numbers (one dimension).
+    max_lag: the last lag, from 0 to n - 1; by default n/3 rounded down.
+    Returns a numpy array of max_lag + 1 values:
+
+        c(0) = 1,
+        c(i) = (sum[j=1..n-i] (x(j)-mean)*(x(j+i)-mean) / ((n-i)*var) + 1/n)
+               / (1 - 1/n)^2
+
+    with var the sample variance (divisor n - 1). The term 1/n and the factor
+    1/(1 - 1/n)^2 compensate, for weakly correlated data, the bias of measuring
+    the deviations from the sample mean. Every lag is summed in full:
+    O(n*max_lag), so the default is O(n^2).
+
+    Raises ValueError("not enough data") for fewer than 2 values, and
+    ValueError for a max_lag outside 0 ... n - 1.
+
+    Many series at once: values of more than one dimension hold one series
+    along the last axis at each index of the leading ones. Returns a read-only
+    array of the leading shape plus one axis of max_lag + 1 lags; threads as
+    for summarize_series.
+    """
+    if np.ndim(values) <= 1:
+        _arguments.thread_count(threads)
+        x = _arguments.real_values(values, "values")
+        return _core.autocorrelation(x, _arguments.optional_integer(max_lag, "max_lag"))
+
+    lag = _arguments.optional_integer(max_lag, "max_lag")
 
     def table(series, count):
         last = series.shape[1] // 3 if lag is None else lag
@@ -256,26 +320,33 @@ def autocorrelation(values, max_lag=None, threads=None):
 
 
 _DIAGNOSTICS = """
-x: the draws, any array-like of real numbers with a chain and a draw axis
-(by default the last two, as ArviZ's chain_axis=-2, draw_axis=-1); every
-other axis is a leading one, and each index of the leading axes is one
-parameter. A float64 array is read in place through its strides.
+x: the draws, any array-like of real numbers with a chain and a draw axis,
+by default (chain, draw, *shape) as ArviZ, PyMC and NumPyro hold them
+(chain_axis=0, draw_axis=1); every other axis is a parameter axis, and the
+result has the shape of those axes, in their order. Other layouts through
+the axis arguments: emcee's get_chain(), (step, walker, dim), is
+chain_axis=1, draw_axis=0; cmdstanpy's draws(), (draw, chain, column), is
+chain_axis=1, draw_axis=0 too. A float64 array is read in place through
+its strides.
 threads: the threads the parameters are spread over; None for
 QUORV_NUM_THREADS when it is set, otherwise every processor the process may
 use. The results are the same bits whatever the number.
-Returns a read-only float64 array over the leading axes (a numpy scalar for
-a (chain, draw) array).
+Returns a read-only float64 array over the parameter axes (a numpy scalar
+for a (chain, draw) array).
 
-As defined by Vehtari, Gelman, Simpson, Carpenter and Buerkner,
+Each figure is that of the R package posterior (1.4.0), as docs/chains.md
+states it, after Vehtari, Gelman, Simpson, Carpenter and Buerkner,
 "Rank-normalization, folding, and localization: an improved R-hat for
-assessing convergence of MCMC", Bayesian Analysis 16 (2021) 667-718, with
-the conventions of their reference implementation: each chain is split in
-halves (the middle draw of an odd chain dropped), so M chains of N draws
-become 2M of N/2 and S = 2M*floor(N/2) draws are kept; rank normalisation
-ranks all kept draws together, ties sharing their mean rank r, and takes
-z = Phi^-1((r - 3/8)/(S + 1/4)). A parameter whose draws are not all
-finite, or spread by less than the double epsilon (a constant), gives nan;
-so do chains of fewer than 4 draws (rhat) or 6 draws (ess, mcse).
+assessing convergence of MCMC", Bayesian Analysis 16 (2021) 667-718: each
+chain is split in halves (the middle draw of an odd chain dropped), so M
+chains of N draws become 2M of N/2 and S = 2M*floor(N/2) draws are kept;
+rank normalisation ranks all kept draws together, ties sharing their mean
+rank r, and takes z = Phi^-1((r - 3/8)/(S + 1/4)). A figure is nan where
+posterior gives NA: when what it is formed from (the draws, their ranks,
+their indicators) holds a value that is not finite or is spread by less
+than the double epsilon, and for chains of fewer than 4 draws (rhat) or 6
+draws (ess, mcse). The draws are centred on their exact mean, so that draws
+far from zero keep their digits.
 
 Raises TypeError for draws that are not real numbers, ValueError for an
 array of fewer than two axes, axes out of range or the same, an empty chain
@@ -283,11 +354,11 @@ or draw axis, an unknown method, and threads that are not positive.
 """
 
 
-def rhat(x, method="rank", chain_axis=-2, draw_axis=-1, threads=None):
-    return over_chains(_core._rhat, x, chain_axis, draw_axis, threads, _method("rhat", method))
+def rhat(x, method="rank", chain_axis=0, draw_axis=1, threads=None):
+    return over_chains(_core._rhat, x, chain_axis, draw_axis, threads, _arguments.choice(method, _METHODS["rhat"]))
 
 
-rhat.__doc__ = """rhat(x: ArrayLike, method: str = 'rank', chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> numpy.ndarray
+rhat.__doc__ = """rhat(x: ArrayLike, method: str = 'rank', chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> numpy.ndarray
 
 The potential scale reduction R-hat of every parameter: near 1 when the
 chains have mixed, above 1.01 when they disagree.
@@ -301,19 +372,23 @@ the count).
 """ + _DIAGNOSTICS
 
 
-def ess(x, method="bulk", relative=False, chain_axis=-2, draw_axis=-1, threads=None):
-    if not isinstance(relative, (bool, np.bool_)):
-        raise TypeError(f"relative must be True or False, not {type(relative).__name__}")
-    return over_chains(_core._ess, x, chain_axis, draw_axis, threads, _method("ess", method), bool(relative))
+def ess(x, method="bulk", relative=False, prob=None, chain_axis=0, draw_axis=1, threads=None):
+    relative = _arguments.flag(relative, "relative")
+    method = _arguments.choice(method, _METHODS["ess"])
+    p = _arguments.probability(prob, "prob", method)
+    return over_chains(_core._ess, x, chain_axis, draw_axis, threads, method, p, bool(relative))
 
 
-ess.__doc__ = """ess(x: ArrayLike, method: str = 'bulk', relative: bool = False, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> numpy.ndarray
+ess.__doc__ = """ess(x: ArrayLike, method: str = 'bulk', relative: bool = False, prob: float | None = None, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> numpy.ndarray
 
 The effective sample size of every parameter.
 
 method: "bulk" (the default), of the rank-normalised split chains; "tail",
-the smaller of those of the indicators x <= q05 and x <= q95 (quantiles of
-type 7 of all draws); "mean", of the split chains themselves.
+the smaller of "quantile" at 0.05 and at 0.95; "quantile" (with prob), of
+the split chains of the indicators x <= q, q the quantile of type 7 of all
+draws at prob ((S - 1/2)/S for prob = 1); "median", "quantile" at 0.5;
+"mean" and "basic" (the same in posterior), of the split chains
+themselves; "sd", of the split chains of |x - mean|.
 relative: True for the ESS per kept draw, ESS/S.
 ESS = S/tau, tau = -1 + 2*(rho(0) + ... + rho(T - 1)) + rho(T), the
 autocorrelations rho(t) = 1 - (W - mean of the chains' autocovariances at
@@ -324,11 +399,31 @@ are summed directly, a block at a time, only as far as that sequence goes.
 """ + _DIAGNOSTICS
 
 
-def mcse(x, chain_axis=-2, draw_axis=-1, threads=None):
-    return over_chains(_core._mcse, x, chain_axis, draw_axis, threads)
+def mcse(x, method="mean", prob=None, chain_axis=0, draw_axis=1, threads=None):
+    method = _arguments.choice(method, _METHODS["mcse"])
+    p = _arguments.probability(prob, "prob", method)
+    return over_chains(_core._mcse, x, chain_axis, draw_axis, threads, method, p)
 
 
-summarize_chains.__doc__ = """summarize_chains(x: ArrayLike, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> chains_summaries
+def rhat_nested(x, superchains, chain_axis=0, draw_axis=1, threads=None):
+    chains = _chain_count(x, chain_axis)
+    ids = _arguments.superchain_ids(superchains, chains)
+    return over_chains(_core._rhat_nested, x, chain_axis, draw_axis, threads, ids)
+
+
+def _chain_count(x, chain_axis):
+    a = np.asarray(x) if not isinstance(x, np.ndarray) else x
+    if a.ndim < 2:
+        raise ValueError(f"x must have a chain and a draw axis, not {a.ndim} dimension(s)")
+    return a.shape[_arguments.axis_index(chain_axis, a.ndim, "chain_axis")]
+
+
+def summary(x, hdi_prob=0.94, chain_axis=0, draw_axis=1, threads=None):
+    prob = _arguments.open_probability(hdi_prob, "hdi_prob")
+    return posterior_summaries(over_chains(_core._summary, x, chain_axis, draw_axis, threads, prob))
+
+
+summarize_chains.__doc__ = """summarize_chains(x: ArrayLike, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> chains_summaries
 
 What a posterior's summary reports for every parameter: rhat(x),
 ess(x, "bulk") and ess(x, "tail"), bit for bit, from one sort of each
@@ -336,57 +431,48 @@ parameter's draws, in about half the time of the three calls.
 Returns a chains_summaries with the fields rhat, ess_bulk and ess_tail.
 """ + _DIAGNOSTICS
 
-mcse.__doc__ = """mcse(x: ArrayLike, chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) -> numpy.ndarray
+mcse.__doc__ = """mcse(x: ArrayLike, method: str = 'mean', prob: float | None = None, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> numpy.ndarray
 
-The Monte Carlo standard error of the mean of every parameter: the
-standard deviation of all draws (divisor M*N - 1) over the square root of
-the mean ESS (ess(x, "mean")).
+The Monte Carlo standard error of every parameter's mean, median, standard
+deviation or quantile.
+
+method: "mean" (the default), the standard deviation of all draws (divisor
+S - 1) over the square root of ess(x, "mean"); "quantile" (with prob), half
+the distance between the sorted draws x(max(floor(a*S), 1)) and
+x(min(ceil(b*S), S)), a and b the 0.1586553 and 0.8413447 quantiles of
+beta(E*prob + 1, E*(1 - prob) + 1), E = ess(x, "quantile", prob=prob);
+"median", "quantile" at 0.5; "sd", sqrt((m4 - m2^2)/E/m2/4) of the
+deviations d = x - mean, m2 and m4 the means of d^2 and d^4, E the ESS of
+the split chains of d^2.
 """ + _DIAGNOSTICS
 
+rhat_nested.__doc__ = """rhat_nested(x: ArrayLike, superchains: int | Sequence, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> numpy.ndarray
 
-def _described(function, signature, one_series, many):
-    """The signature, the compiled function's description, then what an
-    array of many series gives."""
-    text = one_series.__doc__.split("\n\n", 1)[1] if "\n\n" in one_series.__doc__ else ""
-    function.__doc__ = signature + "\n\n" + text.rstrip() + "\n\n" + many
-    return function
+Nested R-hat for many short chains grouped in superchains (Margossian,
+Bradley, Hoffman, Gelman, "Nested R-hat: assessing the convergence of
+Markov chain Monte Carlo when running many short chains", Bayesian Analysis
+2024), defined for one draw per chain too.
 
+superchains: K, for K superchains of consecutive chains (chains 0 ... M-1
+the first, M = chains/K), or one label per chain, each label holding the
+same number M of chains.
+nR-hat = sqrt(1 + B/W): B the variance of the K superchain means (divisor
+K - 1); W the mean over the superchains of (the variance of their M chain
+means, divisor M - 1, or 0 for M = 1) plus (the mean of their chains'
+variances, divisor N - 1, or 0 for N = 1). No splitting, no ranks; nan when
+the draws are not all finite or are constant, or for K = 1.
+""" + _DIAGNOSTICS
 
-_described(summarize_series,
-           "summarize_series(values: ArrayLike, threads: int | None = None) -> series_summary | series_summaries",
-           _core.summarize_series, """Many series at once: values of more than one dimension hold one series
-along the last axis at each index of the leading ones. Returns a
-series_summaries, whose fields are read-only arrays over the leading axes,
-each value bit for bit that of summarize_series on that series alone.
-threads: the threads the series are spread over; None for
-QUORV_NUM_THREADS when it is set, otherwise every processor the process may
-use. A one-dimensional series is read as it always was.
-""")
+summary.__doc__ = """summary(x: ArrayLike, hdi_prob: float = 0.94, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> posterior_summaries
 
-_described(autocorrelation,
-           "autocorrelation(values: ArrayLike, max_lag: int | None = None, threads: int | None = None) -> numpy.ndarray",
-           _core.autocorrelation, """Many series at once: values of more than one dimension hold one series
-along the last axis at each index of the leading ones. Returns a read-only
-array of the leading shape plus one axis of max_lag + 1 lags; threads as
-for summarize_series.
-""")
-
-
-gamma_method.__doc__ = ("gamma_method(values: ArrayLike | Sequence[ArrayLike], S: float = 1.5, window: int | None = None, "
-                        "chain_axis: int = -2, draw_axis: int = -1, threads: int | None = None) "
-                        "-> gamma_result | gamma_results\n\n"
-                        + _core.gamma_method.__doc__.split("\n\n", 1)[1].rstrip() + """
-
-Many series at once: a numpy array of three or more dimensions holds, at each index
-of the leading axes, one series of replicas of one length, its chains along
-chain_axis and its draws along draw_axis (by default the last two, as
-ArviZ's chain_axis=-2, draw_axis=-1; for a two-dimensional array they say
-which axis holds the replicas). Returns a gamma_results, whose fields are
-read-only arrays over the leading axes, each value bit for bit that of
-gamma_method on that series alone; the autocorrelation is left out. A
-float64 array is read in place through its strides.
-threads: the threads the series are spread over; None for
-QUORV_NUM_THREADS when it is set, otherwise every processor the process may
-use. The results are the same bits whatever the number. The options and the
-shape are checked once, before the first series: what one call would raise.
-""")
+The posterior summary of every parameter, from one sort of its draws:
+what posterior's summarise_draws(x, default_summary_measures(),
+default_convergence_measures(), default_mcse_measures()) gives (mean,
+median, sd, mad, q5, q95, rhat, ess_bulk, ess_tail, mcse_mean, mcse_median,
+mcse_sd, mcse_q5, mcse_q95), each the bits of its own function, and the
+shortest interval holding floor(hdi_prob*S) + 1 of the S sorted draws
+(hdi_low, hdi_high: ArviZ's hdi, the first of the shortest). The quantiles
+are R's type 7; sd has divisor S - 1; mad is 1.4826 * median(|x - median|).
+quorv.xarray.summary gives the same as a pandas DataFrame indexed by
+parameter, as ArviZ's az.summary.
+""" + _DIAGNOSTICS

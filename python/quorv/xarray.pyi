@@ -1,6 +1,8 @@
 # Type stubs of quorv.xarray: the analyses for xarray DataArrays and Datasets with named dims.
+from collections.abc import Sequence
 from typing import Literal, TypeVar
 
+import pandas
 import xarray
 
 _Data = TypeVar("_Data", xarray.DataArray, xarray.Dataset)
@@ -12,31 +14,57 @@ def rhat(
     draw_dim: str = "draw",
     threads: int | None = None,
 ) -> _Data: ...
-def ess(
+def rhat_nested(
     data: _Data,
-    method: Literal["bulk", "tail", "mean"] = "bulk",
-    relative: bool = False,
+    superchains: int | Sequence[object],
     chain_dim: str = "chain",
     draw_dim: str = "draw",
     threads: int | None = None,
 ) -> _Data: ...
-def mcse(data: _Data, chain_dim: str = "chain", draw_dim: str = "draw", threads: int | None = None) -> _Data: ...
+def summary(
+    data: xarray.DataArray | xarray.Dataset,
+    hdi_prob: float = 0.94,
+    chain_dim: str = "chain",
+    draw_dim: str = "draw",
+    threads: int | None = None,
+) -> pandas.DataFrame: ...
+def ess(
+    data: _Data,
+    method: Literal["bulk", "tail", "mean", "median", "sd", "quantile", "basic"] = "bulk",
+    relative: bool = False,
+    prob: float | None = None,
+    chain_dim: str = "chain",
+    draw_dim: str = "draw",
+    threads: int | None = None,
+) -> _Data: ...
+def mcse(
+    data: _Data,
+    method: Literal["mean", "median", "sd", "quantile"] = "mean",
+    prob: float | None = None,
+    chain_dim: str = "chain",
+    draw_dim: str = "draw",
+    threads: int | None = None,
+) -> _Data: ...
 def summarize_chains(
-    data: xarray.DataArray, chain_dim: str = "chain", draw_dim: str = "draw", threads: int | None = None
-) -> xarray.Dataset: ...
+    data: xarray.DataArray | xarray.Dataset, chain_dim: str = "chain", draw_dim: str = "draw", threads: int | None = None
+) -> xarray.Dataset | dict[str, xarray.Dataset]: ...
 def gamma_method(
-    data: xarray.DataArray,
+    data: xarray.DataArray | xarray.Dataset,
     S: float = 1.5,
     window: int | None = None,
     chain_dim: str = "chain",
     draw_dim: str = "draw",
     threads: int | None = None,
-) -> xarray.Dataset: ...
-def summarize_series(data: xarray.DataArray, dim: str = "draw", threads: int | None = None) -> xarray.Dataset: ...
+    tau_exp: float | None = None,
+    n_sigma: float = 1.0,
+) -> xarray.Dataset | dict[str, xarray.Dataset]: ...
+def summarize_series(
+    data: xarray.DataArray | xarray.Dataset, dim: str = "draw", threads: int | None = None
+) -> xarray.Dataset | dict[str, xarray.Dataset]: ...
 def autocorrelation(
-    data: xarray.DataArray,
+    data: _Data,
     dim: str = "draw",
     max_lag: int | None = None,
     lag_dim: str = "lag",
     threads: int | None = None,
-) -> xarray.DataArray: ...
+) -> _Data: ...

@@ -31,19 +31,25 @@ def draws(shape=(2, 3, 4, 60), seed=1):
     return x + rng.uniform(-1, 1, shape[:-1])[..., None] * 0.3
 
 
+def trailing(k):
+    """The axis arguments for arrays (..., chain, draw), as these tests make
+    them, unless k names others; the default is (chain, draw, ...)."""
+    return {"chain_axis": -2, "draw_axis": -1, **k}
+
+
 # Each diagnostic as quorv computes it and as the numpy implementation does,
 # for one (chain, draw) array.
 DIAGNOSTICS = {
-    "rhat": (lambda x, **k: quorv.rhat(x, **k), lambda x: reference.rhat(x)),
-    "rhat basic": (lambda x, **k: quorv.rhat(x, "basic", **k), lambda x: reference.rhat(x, "basic")),
-    "ess bulk": (lambda x, **k: quorv.ess(x, **k), lambda x: reference.ess(x)),
-    "ess tail": (lambda x, **k: quorv.ess(x, "tail", **k), lambda x: reference.ess(x, "tail")),
-    "ess mean": (lambda x, **k: quorv.ess(x, "mean", **k), lambda x: reference.ess(x, "mean")),
+    "rhat": (lambda x, **k: quorv.rhat(x, **trailing(k)), lambda x: reference.rhat(x)),
+    "rhat basic": (lambda x, **k: quorv.rhat(x, "basic", **trailing(k)), lambda x: reference.rhat(x, "basic")),
+    "ess bulk": (lambda x, **k: quorv.ess(x, **trailing(k)), lambda x: reference.ess(x)),
+    "ess tail": (lambda x, **k: quorv.ess(x, "tail", **trailing(k)), lambda x: reference.ess(x, "tail")),
+    "ess mean": (lambda x, **k: quorv.ess(x, "mean", **trailing(k)), lambda x: reference.ess(x, "mean")),
     "ess relative": (
-        lambda x, **k: quorv.ess(x, relative=True, **k),
+        lambda x, **k: quorv.ess(x, relative=True, **trailing(k)),
         lambda x: reference.ess(x) / (x.shape[0] * 2 * (x.shape[1] // 2)),
     ),
-    "mcse": (lambda x, **k: quorv.mcse(x, **k), lambda x: reference.mcse(x)),
+    "mcse": (lambda x, **k: quorv.mcse(x, **trailing(k)), lambda x: reference.mcse(x)),
 }
 
 
@@ -78,11 +84,11 @@ def test_the_summary_of_the_chains_has_the_bits_of_the_three_diagnostics():
     x[0, 1, 2, 3] = np.nan
     x[1, 2] = 0.25
     for threads in (1, 2, None):
-        s = quorv.summarize_chains(x, threads=threads)
+        s = quorv.summarize_chains(x, threads=threads, **trailing({}))
         assert isinstance(s, quorv.chains_summaries) and s._fields == ("rhat", "ess_bulk", "ess_tail")
-        assert same_bits(s.rhat, quorv.rhat(x))
-        assert same_bits(s.ess_bulk, quorv.ess(x))
-        assert same_bits(s.ess_tail, quorv.ess(x, "tail"))
+        assert same_bits(s.rhat, quorv.rhat(x, **trailing({})))
+        assert same_bits(s.ess_bulk, quorv.ess(x, **trailing({})))
+        assert same_bits(s.ess_tail, quorv.ess(x, "tail", **trailing({})))
         assert s.rhat.shape == (5, 3) and not s.ess_tail.flags.writeable
     one = quorv.summarize_chains(x[2, 1])
     assert isinstance(one.rhat, np.float64) and one.rhat == quorv.rhat(x[2, 1])
@@ -138,7 +144,7 @@ def test_a_float64_array_is_read_in_place_whatever_its_strides():
             tracemalloc.stop()
         assert peak < x.nbytes // 4  # the results; a copy of the draws would be all of x.nbytes
         assert not rhat.flags.writeable and not s.mean.flags.writeable
-        assert same_bits(rhat, quorv.rhat(x)), axes
+        assert same_bits(rhat, quorv.rhat(x, **trailing({}))), axes
 
 
 def test_known_cases():
@@ -155,7 +161,10 @@ def test_known_cases():
     broken = [np.full((4, 100), 3.0), normal[:, :100].copy(), normal[:, :100].copy()]
     broken[1][2, 5], broken[2][0, 0] = np.nan, np.inf
     for x in broken:
-        assert np.isnan(quorv.rhat(x)) and np.isnan(quorv.ess(x, "tail")) and np.isnan(quorv.mcse(x))
+        assert np.isnan(quorv.ess(x, "tail")) and np.isnan(quorv.mcse(x))
+    # Ranks are finite for an infinite draw: posterior's rank R-hat and bulk ESS stand.
+    assert np.isnan(quorv.rhat(broken[0])) and np.isnan(quorv.rhat(broken[1]))
+    assert np.isfinite(quorv.rhat(broken[2])) and np.isfinite(quorv.ess(broken[2]))
     short = rng.standard_normal((2, 5))
     assert not np.isnan(quorv.rhat(short)) and np.isnan(quorv.ess(short))
 
@@ -168,7 +177,7 @@ def test_known_cases():
         (lambda: quorv.ess(np.ones((2, 10)), chain_axis=2), ValueError, "out of bounds"),
         (lambda: quorv.ess(np.ones((2, 10)), draw_axis=1.0), TypeError, "draw_axis must be an integer"),
         (lambda: quorv.mcse(np.ones((0, 10))), ValueError, "no draws"),
-        (lambda: quorv.rhat(np.ones((3, 2, 0))), ValueError, "no draws"),
+        (lambda: quorv.rhat(np.ones((3, 0, 2))), ValueError, "no draws"),
         (lambda: quorv.rhat([["a", "b"], ["c", "d"]]), TypeError, "real numbers"),
         (lambda: quorv.ess(np.ones((2, 10), dtype=complex)), TypeError, "real numbers"),
         (lambda: quorv.mcse(None), TypeError, "^x must be an array of real numbers, not None$"),
@@ -176,6 +185,17 @@ def test_known_cases():
         (lambda: quorv.summarize_series(np.zeros((2, 10), dtype=bool)), TypeError, "not bool$"),
         (lambda: quorv.autocorrelation(np.ones((3, 9)), max_lag=2.0), TypeError, "max_lag must be an integer or None"),
         (lambda: quorv.rhat(np.ones((2, 10)), method="folded"), ValueError, "'rank' or 'basic'"),
+        (lambda: quorv.ess(np.ones((2, 10)), "quantile"), ValueError, "method 'quantile' needs prob"),
+        (lambda: quorv.ess(np.ones((2, 10)), "bulk", prob=0.5), ValueError, "prob applies to method 'quantile' only"),
+        (lambda: quorv.mcse(np.ones((2, 10)), "quantile", prob=1.5), ValueError, r"prob must lie in \[0, 1\]"),
+        (lambda: quorv.mcse(np.ones((2, 10)), "quantile", prob="x"), TypeError, "prob must be a real number"),
+        (lambda: quorv.mcse(np.ones((2, 10)), "variance"), ValueError, "method must be"),
+        (lambda: quorv.summary(np.ones((2, 10)), hdi_prob=1.0), ValueError, r"hdi_prob must lie in \(0, 1\)"),
+        (lambda: quorv.summary(np.ones((2, 10)), hdi_prob=True), TypeError, "hdi_prob must be a real number"),
+        (lambda: quorv.rhat_nested(np.ones((6, 10)), 4), ValueError, "must be positive and divide"),
+        (lambda: quorv.rhat_nested(np.ones((6, 10)), [0, 0, 1, 1, 1, 2]), ValueError, "same number of chains"),
+        (lambda: quorv.rhat_nested(np.ones((6, 10)), [0, 1]), ValueError, "2 labels for 6 chains"),
+        (lambda: quorv.rhat_nested(np.ones((6, 10)), True), TypeError, "not bool"),
         (lambda: quorv.ess(np.ones((2, 10)), method=2), TypeError, "method must be a string"),
         (lambda: quorv.ess(np.ones((2, 10)), relative="yes"), TypeError, "relative"),
         (lambda: quorv.rhat(np.ones((2, 10)), threads=0), ValueError, "threads must be a positive"),
@@ -196,7 +216,7 @@ def test_quorv_num_threads_sets_the_default(monkeypatch):
     monkeypatch.setenv("QUORV_NUM_THREADS", "many")
     with pytest.raises(ValueError, match="QUORV_NUM_THREADS"):
         quorv.rhat(draws((3, 2, 20)))
-    assert quorv.rhat(draws((3, 2, 20)), threads=2).shape == (3,)
+    assert quorv.rhat(draws((2, 20, 3)), threads=2).shape == (3,)
 
 
 def test_the_one_chain_analyses_take_series_along_the_last_axis():
@@ -263,7 +283,7 @@ def test_dask_workers_on_a_local_cluster_give_the_in_process_bits():
     import quorv.xarray as qx
 
     series = 12_000
-    x = np.moveaxis(draws((series, 4, 40), seed=8), 0, -1)  # chain, draw, parameter
+    x = np.moveaxis(draws((series, 4, 40), seed=8), 0, -1)  # chain, draw, parameter: the default
     data = xr.DataArray(x, dims=("chain", "draw", "parameter")).chunk({"parameter": 3_000})
     with LocalCluster(n_workers=3, threads_per_worker=1, processes=True, dashboard_address=None,
                       silence_logs=50) as cluster, Client(cluster) as client:
@@ -286,3 +306,72 @@ def test_dask_workers_on_a_local_cluster_give_the_in_process_bits():
     }
     for name, values in computed.items():
         assert values.shape == (series,) and same_bits(values, expected[name]), name
+
+
+def shortest_interval_by_definition(values, prob):
+    """ArviZ's hdi: of the sorted draws, the first of the shortest windows of
+    floor(prob*S) + 1 draws."""
+    v = np.sort(values.ravel())
+    inside = int(math.floor(prob * v.size))
+    widths = [v[i + inside] - v[i] for i in range(v.size - inside)]
+    best = int(np.argmin(widths))
+    return v[best], v[best + inside]
+
+
+def test_the_posterior_summary_has_the_bits_of_each_function_and_arviz_hdi():
+    x = np.moveaxis(draws((5, 3, 4, 41), seed=10), (-2, -1), (0, 1))  # (chain, draw, 5, 3)
+    x[:, :, 0, 1] = 0.25
+    x[1, 2, 2, 2] = np.nan
+    single = {
+        "rhat": quorv.rhat(x), "ess_bulk": quorv.ess(x), "ess_tail": quorv.ess(x, "tail"),
+        "mcse_mean": quorv.mcse(x), "mcse_median": quorv.mcse(x, "median"), "mcse_sd": quorv.mcse(x, "sd"),
+        "mcse_q5": quorv.mcse(x, "quantile", prob=0.05), "mcse_q95": quorv.mcse(x, "quantile", prob=0.95),
+    }
+    for threads in (1, 4, None):
+        s = quorv.summary(x, hdi_prob=0.8, threads=threads)
+        assert isinstance(s, quorv.posterior_summaries) and s.mean.shape == (5, 3)
+        assert not s.mcse_sd.flags.writeable and "posterior_summaries(mean=" in repr(s)
+        for field, values in single.items():
+            assert same_bits(getattr(s, field), values), field
+    s = quorv.summary(x, hdi_prob=0.8)
+    for index in np.ndindex(5, 3):
+        if index in ((0, 1), (2, 2)):
+            continue
+        values = x[(slice(None), slice(None)) + index]
+        assert (s.hdi_low[index], s.hdi_high[index]) == shortest_interval_by_definition(values, 0.8)
+        assert s.q5[index] == pytest.approx(np.quantile(values, 0.05), rel=1e-15)  # numpy interpolates otherwise
+        assert s.median[index] == np.median(values)
+        assert s.mad[index] == pytest.approx(1.4826 * np.median(np.abs(values - np.median(values))), rel=1e-15)
+    assert np.isnan(s.hdi_low[2, 2]) and np.isnan(s.mean[2, 2]) and np.isnan(s.rhat[0, 1])
+    assert s.sd[0, 1] == 0 and s.hdi_low[0, 1] == 0.25
+
+
+def test_the_default_layout_is_chain_draw_then_the_parameter_axes():
+    x = draws((3, 2, 4, 30), seed=12)  # (a, b, chain, draw)
+    sampler = np.moveaxis(x, (-2, -1), (0, 1))  # (chain, draw, a, b)
+    assert same_bits(quorv.rhat(sampler), quorv.rhat(x, chain_axis=-2, draw_axis=-1))
+    emcee_like = np.moveaxis(sampler.reshape(4, 30, 6), (0, 1), (1, 0))  # (step, walker, dim)
+    assert same_bits(quorv.ess(emcee_like, chain_axis=1, draw_axis=0), quorv.ess(sampler).reshape(6))
+
+
+def test_xarray_summary_is_a_dataframe_by_parameter_and_datasets_are_taken():
+    xr = _xarray_or_skip()
+    pandas = pytest.importorskip("pandas", reason="pandas is not installed (Debian: python3-pandas)")
+    import quorv.xarray as qx
+
+    x = np.moveaxis(draws((2, 3, 4, 50), seed=13), (-2, -1), (0, 1))  # (chain, draw, 2, 3)
+    theta = xr.DataArray(x, dims=("chain", "draw", "i", "j"), coords={"i": [10, 20]})
+    mu = xr.DataArray(x[:, :, 0, 0] + 1, dims=("chain", "draw"))
+    data = xr.Dataset({"mu": mu, "theta": theta})
+    table = qx.summary(data, hdi_prob=0.9)
+    assert isinstance(table, pandas.DataFrame) and table.index.name == "parameter"
+    assert list(table.index[:3]) == ["mu", "theta[10, 0]", "theta[10, 1]"] and len(table) == 7
+    assert list(table.columns) == list(quorv.posterior_summaries._fields)
+    assert same_bits(table.loc["theta[20, 2]"].values,
+                     [getattr(quorv.summary(x[:, :, 1, 2], hdi_prob=0.9), f) for f in table.columns])
+    assert same_bits(qx.rhat(data)["theta"].values, quorv.rhat(x))
+    chains = qx.summarize_chains(data)
+    assert set(chains) == {"rhat", "ess_bulk", "ess_tail"} and same_bits(chains["ess_tail"]["mu"].values, quorv.ess(x[:, :, 0, 0] + 1, "tail"))
+    assert same_bits(qx.rhat_nested(data, 2)["theta"].values, quorv.rhat_nested(x, 2))
+    assert set(qx.gamma_method(data)) == set(quorv.gamma_results._fields)
+    assert set(qx.summarize_series(data)) == set(quorv.series_summaries._fields)

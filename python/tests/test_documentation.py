@@ -17,22 +17,32 @@ def test_the_examples_in_help_quorv():
     assert tried > 0 and failed == 0
 
 
-def readme_example_prints_what_the_readme_shows(heading, tmp_path):
-    section = (ROOT / "README.md").read_text().split(heading, 1)[1]
+def example_prints_what_the_page_shows(page, heading, cwd):
+    """The first Python block after heading in page runs, from cwd, and prints
+    the indented block that follows "prints"."""
+    section = (ROOT / page).read_text().split(heading, 1)[1]
     code = re.search(r"```python\n(.*?)```", section, re.S).group(1)
-    shown = re.search(r"prints.*?:\n\n((?:    .*\n)+)", section).group(1)
-    # From a folder of its own, as a user runs it: it needs no file of the source tree.
-    done = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, env=os.environ,
+    shown = re.search(r"\nprints[^\n]*\n\n((?:    .*\n)+)", section).group(1)
+    done = subprocess.run([sys.executable, "-c", code], cwd=cwd, env=os.environ,
                           capture_output=True, text=True, check=True)
     assert done.stdout == "".join(line[4:] + "\n" for line in shown.splitlines())
 
 
-def test_the_readme_example_prints_what_the_readme_shows(tmp_path):
-    readme_example_prints_what_the_readme_shows("## Use it from Python", tmp_path)
+def test_the_readme_example_prints_what_the_readme_shows():
+    example_prints_what_the_page_shows("README.md", "## Python", ROOT)
 
 
-def test_the_readme_gamma_method_example_prints_what_the_readme_shows(tmp_path):
-    readme_example_prints_what_the_readme_shows("### From Python: replicas and a ratio", tmp_path)
+# From a folder of their own, as a user runs them: they need no file of the source tree.
+def test_the_first_python_example_prints_what_its_page_shows(tmp_path):
+    example_prints_what_the_page_shows("docs/python.md", "## A first example", tmp_path)
+
+
+def test_the_gamma_method_example_prints_what_its_page_shows(tmp_path):
+    example_prints_what_the_page_shows("docs/gamma-method.md", "## From Python: replicas and a ratio", tmp_path)
+
+
+def test_the_many_chains_example_prints_what_its_page_shows():
+    example_prints_what_the_page_shows("docs/chains.md", "## Many chains at once", ROOT)
 
 
 def test_the_type_stubs_beside_the_module_give_every_public_function_and_field():
@@ -54,10 +64,30 @@ def test_the_type_stubs_beside_the_module_give_every_public_function_and_field()
         assert fields == properties, name
 
 
-def test_the_many_chains_example_prints_what_the_readme_shows():
-    section = (ROOT / "README.md").read_text().split("## Many chains at once", 1)[1]
-    code = re.search(r"```python\n(.*?)```", section, re.S).group(1)
-    shown = re.search(r"\nprints\n\n((?:    .*\n)+)", section).group(1)
-    done = subprocess.run([sys.executable, "-c", code], cwd=ROOT, env=os.environ,
-                          capture_output=True, text=True, check=True)
-    assert done.stdout == "".join(line[4:] + "\n" for line in shown.splitlines())
+# What the stub must say a field of each kind returns, in a result and in a batch.
+ONE_RESULT = {"float": "float", "int": "int", "bool": "bool", "array": "NDArray[np.float64]",
+              "verdict": "tuple[str, ...]"}
+IN_A_BATCH = {"float": "NDArray[np.float64]", "int": "NDArray[np.int64]", "bool": "NDArray[np.bool_]",
+              "verdict": "NDArray[np.uint32]"}
+
+
+def test_the_stub_gives_the_fields_of_each_result_type_in_the_order_and_kind_of_its_table():
+    from quorv import _core
+    stub = ast.parse((Path(quorv.__file__).parent / "__init__.pyi").read_text())
+    declared = {
+        n.name: [(f.name, ast.unparse(f.returns)) for f in n.body if isinstance(f, ast.FunctionDef)]
+        for n in stub.body
+        if isinstance(n, ast.ClassDef)
+    }
+    one = {"series_summary": "series_summary", "uneven_summary": "uneven_summary",
+           "density_histogram": "density_histogram", "gamma_result": "gamma_result"}
+    batch = {"series_summaries": "series_summary", "chains_summaries": "chains_summary",
+             "posterior_summaries": "posterior_summary",
+             "gamma_results": "gamma_result"}
+    for stub_class, table in one.items():
+        rows = _core._result_fields[table]
+        assert declared[stub_class] == [(name, ONE_RESULT[kind]) for name, kind, _ in rows], stub_class
+    for stub_class, table in batch.items():
+        rows = [row for row in _core._result_fields[table] if row[1] != "array"]
+        assert declared[stub_class] == [(name, IN_A_BATCH[kind]) for name, kind, _ in rows], stub_class
+    assert set(_core._result_fields) == set(one.values()) | set(batch.values())

@@ -11,11 +11,18 @@ from scipy import signal, special
 import quorv
 
 FIELDS = ["value", "error", "error_of_error", "correlation_time", "correlation_time_error",
-          "window", "window_found", "long_enough", "count", "replicas", "q_value"]
+          "window", "window_found", "long_enough", "count", "replicas", "q_value", "tail", "verdict"]
+
+
+def field(r, name):
+    """A field of a gamma_result, its verdict as the mask that gamma_results hold."""
+    if name == "verdict":
+        return np.uint32(sum(1 << quorv.gamma_reasons.index(word) for word in r.verdict))
+    return getattr(r, name)
 
 
 def figures(r):
-    return [getattr(r, name) for name in FIELDS] + list(r.autocorrelation)
+    return [field(r, name) for name in FIELDS] + list(r.autocorrelation)
 
 
 def ar1(seed, n, rho, offset=0.0):
@@ -52,6 +59,13 @@ def fft_gamma_method(f, observables, S=1.5, gradient=None):
     W, found = w_max, False
     for w in range(1, w_max + 1):
         t = tau_int[w - 1]
+        if t <= 0.5 and w == 1:  # anticorrelated: the negative pairs while C stays positive
+            k, c = 1, gamma[0]
+            while 2 * k <= w_max and gamma[2 * k - 1] + gamma[2 * k] < 0 and c + 2 * (gamma[2 * k - 1] + gamma[2 * k]) > 0:
+                c += 2 * (gamma[2 * k - 1] + gamma[2 * k])
+                k += 1
+            W, found = 2 * (k - 1), 2 * k <= w_max
+            break
         if t <= 0.5:
             W, found = w, True
             break
@@ -73,12 +87,13 @@ def fft_gamma_method(f, observables, S=1.5, gradient=None):
     sigma = math.sqrt(C / N)
     return dict(value=value, error=sigma, error_of_error=sigma * math.sqrt((W + 0.5) / N),
                 correlation_time=tau, correlation_time_error=2 * tau * math.sqrt((W + 0.5 - tau / 2) / N),
-                window=W, window_found=found, long_enough=N >= 50 * tau, count=N, replicas=R,
-                q_value=q, autocorrelation=gamma / gamma[0])
+                window=W, window_found=found,
+                long_enough=N >= 5 * (tau + 4 * tau * math.sqrt((W + 0.5 - tau / 2) / N)), count=N, replicas=R,
+                q_value=q, tail=0.0, autocorrelation=gamma / gamma[0])
 
 
 def assert_matches(result, expected, rel=1e-9):
-    for name in FIELDS + ["autocorrelation"]:
+    for name in [f for f in FIELDS if f != "verdict"] + ["autocorrelation"]:
         got, want = getattr(result, name), expected[name]
         if name in ("window", "window_found", "long_enough", "count", "replicas"):
             assert got == want, name
@@ -161,6 +176,7 @@ def test_f_called_from_the_library_gives_its_bits():
 def test_the_program_prints_the_figures_of_the_module(program):
     x = np.loadtxt(EXAMPLES / "ar1_rho09.txt")
     r = quorv.gamma_method(x)
+    assert r.verdict == ()
     line = "value: %.8g  error: %.8g +- %.2g  tau: %.8g +- %.2g  window: %d  N/tau: %.4g  verdict: ok\n" % (
         r.value, r.error, r.error_of_error, r.correlation_time, r.correlation_time_error,
         r.window, r.count / r.correlation_time)
@@ -173,15 +189,34 @@ def test_known_cases_and_verdicts():
     constant = quorv.gamma_method(np.full(100, 2.5))
     assert (constant.value, constant.error, constant.correlation_time, constant.window) == (2.5, 0.0, 1.0, 0)
     assert list(constant.autocorrelation) == [1.0]
+    assert constant.verdict == ()
     alternating = quorv.gamma_method(np.tile([1.0, -1.0], 50))
-    assert alternating.window == 1 and math.isnan(alternating.error)
+    assert alternating.window == 0 and alternating.error == math.sqrt(1.01 / 100)
     ramps = quorv.gamma_method(np.tile(np.arange(1.0, 21.0), (10, 1)))
-    assert (ramps.window, ramps.window_found, ramps.long_enough) == (10, False, False)
-    short = quorv.gamma_method(ar1(16, 400, 0.9))
-    assert short.window_found and not short.long_enough
+    assert (ramps.window, ramps.window_found) == (10, False)
+    assert ramps.verdict == ("no window found", "short replicas")
+    short = quorv.gamma_method(ar1(16, 60, 0.99))
+    assert short.window_found and not short.long_enough and "too short" in short.verdict
     with_nan = quorv.gamma_method([1.0, 2.0, math.nan, 4.0])
     assert all(math.isnan(v) for v in (with_nan.value, with_nan.error, with_nan.correlation_time))
-    assert not with_nan.window_found
+    assert not with_nan.window_found and "error not a number" in with_nan.verdict
+    assert quorv.gamma_method(np.arange(30.0) % 7, window=3).verdict == ("window given",)
+    assert quorv.gamma_reasons[5] == "slow mode" and len(quorv.gamma_reasons) == 9
+
+
+def test_tau_exp_adds_the_tail_and_its_options_are_checked():
+    x = ar1(3, 20000, 0.5) + 0.3 * ar1(4, 20000, 0.99)
+    plain, tail = quorv.gamma_method(x), quorv.gamma_method(x, tau_exp=99.5)
+    assert plain.tail == 0 and tail.tail > 0
+    assert tail.correlation_time > plain.correlation_time
+    assert quorv.derived_gamma_method(identity, [x], tau_exp=99.5, n_sigma=2.0).tail > 0
+    for bad in (0.0, -1.0, math.inf, math.nan):
+        with pytest.raises(ValueError):
+            quorv.gamma_method(x, tau_exp=bad)
+    with pytest.raises(ValueError):
+        quorv.gamma_method(x, tau_exp=10.0, n_sigma=-1.0)
+    with pytest.raises(TypeError):
+        quorv.gamma_method(x, tau_exp="10")
 
 
 @pytest.mark.parametrize(
@@ -190,7 +225,7 @@ def test_known_cases_and_verdicts():
         lambda: quorv.gamma_method([[1.0, 2.0], [3.0]]),
         lambda: quorv.gamma_method([[1.0, 2.0], []]),
         lambda: quorv.gamma_method(np.ones((0, 5))),
-        lambda: quorv.gamma_method(np.ones((2, 3, 1))),
+        lambda: quorv.gamma_method(np.ones((3, 1, 2))),
         lambda: quorv.gamma_method([np.ones((2, 2)), np.ones((2, 2))]),
         lambda: quorv.gamma_method(np.arange(10.0), S=-1),
         lambda: quorv.gamma_method(np.arange(10.0), S=math.inf),
@@ -306,20 +341,20 @@ def series_of_chains(shape, seed):
 def test_an_array_of_many_series_gives_the_bits_of_one_call_per_series(options):
     x = series_of_chains((3, 5, 4, 300), seed=20)
     fields = FIELDS
-    expected = {f: np.array([getattr(quorv.gamma_method(x[i], **options), f) for i in np.ndindex(3, 5)]).reshape(3, 5)
+    expected = {f: np.array([field(quorv.gamma_method(x[i], **options), f) for i in np.ndindex(3, 5)]).reshape(3, 5)
                 for f in fields}
-    sampler = np.moveaxis(x, (-2, -1), (0, 1))  # (chain, draw, ...) as samplers write, read in place
+    sampler = np.moveaxis(x, (-2, -1), (0, 1))  # (chain, draw, ...) as samplers write, the default, read in place
     for threads in (1, 2, 7):
-        for r in (quorv.gamma_method(x, threads=threads, **options),
-                  quorv.gamma_method(sampler, chain_axis=0, draw_axis=1, threads=threads, **options)):
+        for r in (quorv.gamma_method(x, chain_axis=-2, draw_axis=-1, threads=threads, **options),
+                  quorv.gamma_method(sampler, threads=threads, **options)):
             assert isinstance(r, quorv.gamma_results) and r._fields == tuple(fields)
             for f in fields:
                 values = getattr(r, f)
                 assert values.shape == (3, 5) and not values.flags.writeable
                 assert values.dtype == expected[f].dtype and same_bits(values, expected[f]), (threads, f)
-    one_chain = quorv.gamma_method(x[:, :, :1], **options)
+    one_chain = quorv.gamma_method(x[:, :, :1], chain_axis=-2, draw_axis=-1, **options)
     assert same_bits(one_chain.error[2, 3], quorv.gamma_method(x[2, 3, 0], **options).error)
-    assert quorv.gamma_method(x[:0]).value.shape == (0, 5)
+    assert quorv.gamma_method(x[:0], chain_axis=-2, draw_axis=-1).value.shape == (0, 5)
     assert same_bits(figures(quorv.gamma_method(x[0, 0].T.copy(), chain_axis=1, draw_axis=0)),
                      figures(quorv.gamma_method(x[0, 0])))
 
@@ -327,15 +362,15 @@ def test_an_array_of_many_series_gives_the_bits_of_one_call_per_series(options):
 @pytest.mark.parametrize(
     "call,error,message",
     [
-        (lambda: quorv.gamma_method(np.ones((2, 3, 9)), chain_axis=-1), ValueError, "same axis"),
+        (lambda: quorv.gamma_method(np.ones((2, 3, 9)), chain_axis=1), ValueError, "same axis"),
         (lambda: quorv.gamma_method(np.ones((2, 3, 9)), draw_axis=3), ValueError, "draw_axis 3 is out of bounds"),
         (lambda: quorv.gamma_method(np.ones((2, 3, 9)), chain_axis=0.0), TypeError, "chain_axis must be an integer"),
         (lambda: quorv.gamma_method(np.ones((3, 9)), chain_axis=2), ValueError, "chain_axis 2 is out of bounds"),
         (lambda: quorv.gamma_method(np.ones(9), draw_axis=0), ValueError, "two or more dimensions"),
-        (lambda: quorv.gamma_method(np.ones((2, 3, 0))), ValueError, "^values has no draws"),
-        (lambda: quorv.gamma_method(np.ones((2, 1, 1))), ValueError, "^not enough data$"),
+        (lambda: quorv.gamma_method(np.ones((3, 0, 2))), ValueError, "^values has no draws"),
+        (lambda: quorv.gamma_method(np.ones((1, 1, 2))), ValueError, "^not enough data$"),
         (lambda: quorv.gamma_method(np.ones((2, 3, 9)), S=-1), ValueError, "S must be"),
-        (lambda: quorv.gamma_method(np.ones((0, 3, 9)), window=5), ValueError, "W_max = 4"),
+        (lambda: quorv.gamma_method(np.ones((3, 9, 0)), window=5), ValueError, "W_max = 4"),
         (lambda: quorv.gamma_method(np.ones((2, 3, 9)), S="1"), TypeError, "S must be a real number"),
         (lambda: quorv.gamma_method(np.ones((2, 3, 9)), threads=0), ValueError, "threads must be a positive"),
         (lambda: quorv.gamma_method(np.ones(9), threads=0), ValueError, "threads must be a positive"),
@@ -353,7 +388,7 @@ def test_xarray_gives_a_dataset_of_the_fields():
 
     x = series_of_chains((6, 4, 200), seed=21)
     data = xarray.DataArray(np.moveaxis(x, 0, -1), dims=("chain", "draw", "parameter"))
-    r, d = quorv.gamma_method(x, S=2.0), qx.gamma_method(data, S=2.0, threads=2)
+    r, d = quorv.gamma_method(x, S=2.0, chain_axis=-2, draw_axis=-1), qx.gamma_method(data, S=2.0, threads=2)
     assert tuple(d.data_vars) == quorv.gamma_results._fields
     for f in quorv.gamma_results._fields:
         assert d[f].dims == ("parameter",) and same_bits(d[f].values, getattr(r, f)), f

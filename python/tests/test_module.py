@@ -314,3 +314,13 @@ def test_help_reads_like_the_manual_page():
         assert type_.__module__ == "quorv"
         fields = [v for k, v in vars(type_).items() if isinstance(v, property)]
         assert fields and all(field.__doc__ for field in fields)
+
+
+def test_the_compiled_module_reads_only_the_float64_arrays_that_the_package_prepares():
+    # Every rule for the caller's arguments is the package's (quorv._arguments):
+    # the compiled functions take C-contiguous float64 arrays and nothing else.
+    from quorv import _core
+    for refused in (np.arange(5), np.arange(10.0)[::2], np.ones((2, 3))):
+        with pytest.raises(ValueError, match="float64 array of 1 axes"):
+            _core.summarize_series(refused)
+    assert _core.summarize_series(np.arange(5.0)).mean == 2.0

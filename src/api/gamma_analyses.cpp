@@ -1,5 +1,6 @@
 // The public entry points of the Γ-method: one chain, replicas, and a
-// derived quantity of observables given as replicas or as columns.
+// derived quantity of observables given as replicas or as columns; the
+// words of the verdict.
 #include <optional>
 #include <span>
 #include <vector>
@@ -9,6 +10,28 @@
 #include "quorv/quorv.hpp"
 
 namespace quorv {
+
+const char* gamma_reason_word(gamma_reason reason) {
+  switch (reason) {
+    case gamma_reason::too_few_values: return "too few values";
+    case gamma_reason::window_given: return "window given";
+    case gamma_reason::no_window_found: return "no window found";
+    case gamma_reason::too_short: return "too short";
+    case gamma_reason::short_replicas: return "short replicas";
+    case gamma_reason::slow_mode: return "slow mode";
+    case gamma_reason::tau_not_positive: return "tau not positive";
+    case gamma_reason::error_not_a_number: return "error not a number";
+    case gamma_reason::largest_lag: return "window reached the largest lag";
+  }
+  return "";
+}
+
+std::vector<const char*> gamma_verdict_words(std::uint32_t verdict) {
+  std::vector<const char*> words;
+  for (int k = 0; k < gamma_reason_count; ++k)
+    if ((verdict >> k & 1U) != 0) words.push_back(gamma_reason_word(static_cast<gamma_reason>(k)));
+  return words;
+}
 
 gamma_result gamma_method(std::span<const double> values, gamma_options options) {
   if (values.size() < 2) throw data_error(detail::msg_not_enough_data);

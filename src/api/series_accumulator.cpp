@@ -98,7 +98,7 @@ blocking_result blocking_error(const series_accumulator& series, std::int64_t ob
                                 std::to_string(series.observables() - 1));
   const double mean =
       series.state().total(observable).rounded() / static_cast<double>(series.count());
-  const detail::blocking_estimate b = series.state().blocking(observable, mean);
+  const detail::blocking_estimate b = series.state().blocking(observable).estimate(mean);
   return {b.error, b.level, b.levels, b.found};
 }
 

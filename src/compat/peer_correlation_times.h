@@ -1,5 +1,6 @@
-// Correlation times as two peer packages define them, from the exact lag
-// sums, summed a block of lags at a time and stopped where their rules stop:
+// Correlation times as two peer packages define them (emcee 3.1.4 and
+// pymbar 3.1.0, as Debian's python3-emcee and python3-pymbar ship them),
+// from the exact lag sums, summed a block of lags at a time and stopped where their rules stop:
 // Sokal's self-consistent window over walkers, and the statistical
 // inefficiency with its stopping rule, of one or several series.
 #pragma once

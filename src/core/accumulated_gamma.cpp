@@ -1,10 +1,12 @@
-// Γ(t) of accumulated replicas: their centred sums at the overall means,
-// projected on the gradient, then gamma_figures.
+// Γ(t) of accumulated replicas: their exact centred sums at the overall
+// means, projected on the gradient, then the figures and the verdict of
+// the in-memory method (core/gamma_method.h).
 #include "core/accumulated_gamma.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorv::detail {
@@ -13,11 +15,11 @@ namespace {
 
 std::size_t size_of(std::int64_t n) { return static_cast<std::size_t>(n); }
 
-replica_layout layout_of(std::span<const lag_accumulator* const> replicas) {
+gamma_layout layout_of(std::span<const lag_accumulator* const> replicas) {
   if (replicas.empty()) throw std::invalid_argument("no replica");
   const lag_accumulator& first = *replicas[0];
-  replica_layout layout;
-  std::int64_t shortest = first.count();
+  gamma_layout layout;
+  layout.shortest = first.count();
   for (std::size_t r = 0; r < replicas.size(); ++r) {
     const lag_accumulator& replica = *replicas[r];
     if (replica.observables() != first.observables() || replica.max_lag() != first.max_lag())
@@ -28,14 +30,34 @@ replica_layout layout_of(std::span<const lag_accumulator* const> replicas) {
                                   std::to_string(r) + " holds " + std::to_string(replica.count()));
     layout.lengths.push_back(replica.count());
     layout.total += replica.count();
-    shortest = std::min(shortest, replica.count());
+    layout.shortest = std::min(layout.shortest, replica.count());
   }
-  layout.longest_window = std::min(first.max_lag(), shortest / 2);
+  layout.longest_window = std::min(first.max_lag(), layout.shortest / 2);
   return layout;
 }
 
+// The means of observable α at its real scale (exponent 0): the value
+// itself when every value of every replica is that value, else the exact
+// sums rounded once.
+observable_means means_of(std::span<const lag_accumulator* const> replicas, std::int64_t alpha,
+                          const gamma_layout& layout) {
+  observable_means means{{}, std::vector<double>(replicas.size()), 0, true};
+  const double first = replicas[0]->first_value(alpha);
+  for (const lag_accumulator* replica : replicas)
+    means.constant = means.constant && replica->constant(alpha) && replica->first_value(alpha) == first;
+  if (means.constant) {
+    means.overall = first;
+    std::fill(means.of_replica.begin(), means.of_replica.end(), first);
+    return means;
+  }
+  std::vector<exact_sum> sums;
+  for (const lag_accumulator* replica : replicas) sums.push_back(replica->total(alpha));
+  set_means_from_sums(means, sums, layout.lengths, layout.total);
+  return means;
+}
+
 // Γ(0) … Γ(W_max), all formed at once.
-class formed_gammas : public lag_gammas {
+class formed_gammas final : public gamma_sequence {
  public:
   explicit formed_gammas(std::vector<double> gamma) : gamma_(std::move(gamma)) {}
   double at(std::int64_t t) override { return gamma_[size_of(t)]; }
@@ -44,11 +66,10 @@ class formed_gammas : public lag_gammas {
   std::vector<double> gamma_;
 };
 
-// Γ(t) = (Σ_r Σ_α Σ_β (f_α·f_β)·C^r_αβ(t), replicas, α and β in order) / (N − R·t).
+// Γ(t) = (Σ_r Σ_α Σ_β (c_α·c_β)·C^r_αβ(t), replicas, α and β in order) / (N − R·t).
 std::vector<double> projected_gammas(const std::vector<std::vector<double>>& centred,
-                                     std::span<const double> gradient,
-                                     const replica_layout& layout) {
-  const std::size_t p = gradient.size();
+                                     const projection_scale& scale, const gamma_layout& layout) {
+  const std::size_t p = scale.coefficient.size();
   const std::size_t lags = size_of(layout.longest_window + 1);
   std::vector<double> gamma(lags);
   for (std::size_t t = 0; t < lags; ++t) {
@@ -57,7 +78,8 @@ std::vector<double> projected_gammas(const std::vector<std::vector<double>>& cen
       double sum = 0;
       for (std::size_t alpha = 0; alpha < p; ++alpha)
         for (std::size_t beta = 0; beta < p; ++beta)
-          sum += (gradient[alpha] * gradient[beta]) * c[(alpha * p + beta) * lags + t];
+          sum += (scale.coefficient[alpha] * scale.coefficient[beta]) *
+                 c[(alpha * p + beta) * lags + t];
       total += sum;
     }
     gamma[t] = total / static_cast<double>(layout.total - layout.replicas() *
@@ -66,36 +88,67 @@ std::vector<double> projected_gammas(const std::vector<std::vector<double>>& cen
   return gamma;
 }
 
+// The verdict's blocks of the deviations of one observable: each replica's
+// levels of the means of 1, 2, 4, … values, Σ B_j² = (c·b)²·Σ (x̄_j − ā)²,
+// the replicas' levels added while all of them hold fewest_blocks in all.
+blocking_table blocks_of(std::span<const lag_accumulator* const> replicas, double mean,
+                         double coefficient) {
+  blocking_table table;
+  std::vector<std::vector<blocking_accumulator::level_spread>> levels;
+  for (const lag_accumulator* replica : replicas) levels.push_back(replica->blocking(0).spreads(mean, 1));
+  double size = 1;
+  for (std::size_t k = 0;; ++k, size *= 2) {
+    blocking_level level{static_cast<std::int64_t>(size), 0, 0};
+    for (const auto& replica : levels) {
+      if (k >= replica.size()) continue;
+      level.blocks += replica[k].count;
+      level.sum_of_squares += replica[k].squares;
+    }
+    if (level.blocks < fewest_blocks) break;
+    level.sum_of_squares *= (coefficient * size) * (coefficient * size);
+    table.push_back(level);
+  }
+  return table;
+}
+
 }  // namespace
 
 gamma_result accumulated_gamma_analysis(std::span<const lag_accumulator* const> replicas,
                                         const derived_quantity& quantity,
                                         const gamma_options& options) {
-  const replica_layout layout = layout_of(replicas);
+  const gamma_layout layout = layout_of(replicas);
   const auto p = size_of(replicas[0]->observables());
   require_valid_quantity(quantity, p);
   require_valid_options(options, layout.longest_window);
 
   std::vector<observable_means> means;
-  std::vector<double> overall;
-  for (std::size_t alpha = 0; alpha < p; ++alpha) {
-    std::vector<exact_sum> sums;
-    for (const lag_accumulator* replica : replicas)
-      sums.push_back(replica->total(static_cast<std::int64_t>(alpha)));
-    means.push_back(means_of_sums(sums, layout));
-    overall.push_back(means.back().overall);
-  }
+  for (std::size_t alpha = 0; alpha < p; ++alpha)
+    means.push_back(means_of(replicas, static_cast<std::int64_t>(alpha), layout));
+  const std::vector<double> centre = real_means(means);
   std::vector<std::vector<double>> centred;
   for (const lag_accumulator* replica : replicas)
-    centred.push_back(replica->centred_sums(overall, layout.longest_window));
+    centred.push_back(replica->centred_sums(centre, layout.longest_window));
   const std::size_t lags = size_of(layout.longest_window + 1);
   const derived_point point = derived_point_of(quantity, means, layout, [&](std::size_t alpha) {
     double sum = 0;
     for (const std::vector<double>& c : centred) sum += c[(alpha * p + alpha) * lags];
     return sum / static_cast<double>(layout.total);
   });
-  formed_gammas gamma(projected_gammas(centred, point.gradient, layout));
-  return gamma_figures(gamma, point.values, layout, options);
+  const projection_scale scale = projection_of(point.gradient, means);
+  formed_gammas gamma(projected_gammas(centred, scale, layout));
+  // One observable's blocks are its deviations' (of several, they are not kept).
+  const blocks_source blocks = [&] {
+    return p == 1 ? blocks_of(replicas, centre[0], scale.coefficient[0]) : blocking_table{};
+  };
+  gamma_result result = gamma_figures(gamma, blocks, point.values, layout, options, scale.exponent);
+  const auto bit = [](gamma_reason reason) { return std::uint32_t{1} << static_cast<int>(reason); };
+  const bool stopped_at_largest_lag = !result.window_found &&
+                                      result.window == replicas[0]->max_lag() &&
+                                      replicas[0]->max_lag() < layout.shortest / 2;
+  if (stopped_at_largest_lag && (result.verdict & bit(gamma_reason::no_window_found)) != 0)
+    result.verdict = (result.verdict & ~bit(gamma_reason::no_window_found)) |
+                     bit(gamma_reason::largest_lag);
+  return result;
 }
 
 }  // namespace quorv::detail

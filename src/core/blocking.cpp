@@ -103,6 +103,18 @@ blocking_estimate blocking_accumulator::estimate(double mean) const {
   return {error_at(d - 1), d - 1, d, false};
 }
 
+std::vector<blocking_accumulator::level_spread> blocking_accumulator::spreads(
+    double mean, std::int64_t fewest) const {
+  const double mu = mean - shift_;
+  std::vector<level_spread> out;
+  for (const level_sums& s : levels_) {
+    if (s.count < fewest) break;
+    const auto n = static_cast<double>(s.count);
+    out.push_back({s.count, s.squares - 2 * mu * s.sum + n * (mu * mu)});
+  }
+  return out;
+}
+
 void blocking_accumulator::write(std::vector<unsigned char>& out) const {
   byte_writer w;
   w.number(shift_);

@@ -46,6 +46,14 @@ class blocking_accumulator {
   // degrees of freedom.
   blocking_estimate estimate(double mean) const;
 
+  // Each level's count n_k and Σ (x_i − mean)² over its values, from level
+  // 0 on, while a level holds at least `fewest` values.
+  struct level_spread {
+    std::int64_t count;
+    double squares;
+  };
+  std::vector<level_spread> spreads(double mean, std::int64_t fewest) const;
+
   void write(std::vector<unsigned char>& out) const;
   bool read(std::span<const unsigned char> bytes, std::size_t& at);
 

@@ -5,11 +5,11 @@
 // time. Free of input and output.
 //
 // The order of every sum, so that a result is the same bits on every
-// processor (the means excepted: each is an exact sum, rounded once) (a, δ: the values and the projected deviations of replica r, in
+// processor (a, δ: the values and the projected deviations of replica r, in
 // input order i = 1 … N_r; "the replicas' sums added in replica order" means
 // 0 + s_1 + s_2 + … + s_R, one rounded addition after another):
 //   ā_α^r = s_α^r / N_r and ā_α = s_α / N, s_α^r and s_α the exact sums of
-//           the replica's and of all values, each rounded to the nearest double;
+//           the replica's and of all (scaled) values, each rounded once;
 //   Γ_αα(0) (the step of the numerical gradient) = (Σ_i (a_α,i^r − ā_α)² per
 //           replica, in i, the replicas' sums added in replica order) / N;
 //   δ_i^r = f_1·(a_1,i^r − ā_1) + f_2·(a_2,i^r − ā_2) + … in α order;
@@ -24,14 +24,17 @@
 // (R ≥ 2 only).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "quorv/quorv.hpp"
 #include "core/exact_sum.h"
+#include "core/gamma_verdict.h"
+#include "core/gamma_window.h"
+#include "quorv/quorv.hpp"
 
 namespace quorv::detail {
 
@@ -53,71 +56,85 @@ struct derived_quantity {
 gamma_result gamma_analysis(std::span<const replica_spans> observables,
                             const derived_quantity& quantity, const gamma_options& options);
 
-// ---- The parts that every form of the input shares ----------------------
+// ---- The parts that every source of Γ(t) shares --------------------------
 //
-// The in-memory analysis above and the one of accumulators (core/
-// accumulated_gamma.h) form Γ(t) each their own way and hand it, with the
-// replicas' layout and the value of F, to gamma_figures.
+// The analysis of values in memory above and the one of accumulators
+// (core/accumulated_gamma.h) form Γ(t) each their own way and call these
+// for the means, the value of F, its gradient and every figure.
 
-// The replica lengths that every observable shares.
-struct replica_layout {
-  std::vector<std::int64_t> lengths;  // N_r
-  std::int64_t total = 0;             // N
-  std::int64_t longest_window = 0;    // W_max = min N_r / 2 (and at most the largest lag kept)
-
-  std::int64_t replicas() const { return static_cast<std::int64_t>(lengths.size()); }
+// An observable in a power-of-two scale: a' = a·2^−e with e the exponent of
+// its largest |a| (0 when that is 0 or not finite), so that no square
+// overflows or underflows; a scaling by a power of two is exact, and every
+// sum of scaled values is the scaled sum.
+struct observable_scale {
+  int exponent = 0;
+  double factor = 1;  // 2^−e
 };
 
-// Γ(0), Γ(1), … Γ(W_max), formed when first asked for.
-class lag_gammas {
- public:
-  virtual double at(std::int64_t t) = 0;
-
- protected:
-  lag_gammas() = default;
-  lag_gammas(const lag_gammas&) = default;
-  lag_gammas& operator=(const lag_gammas&) = default;
-  ~lag_gammas() = default;
-};
-
-// The means of one observable: of each replica, and of all N values, each
-// the exact sum of its values rounded once and then divided by its count,
-// so that any order of the values, and any way of summing them exactly,
-// gives the same bits.
+// The means of one observable in its scale: of each replica, and of all N
+// values, each the exact sum of its scaled values rounded once and then
+// divided by its count, so that every way of summing them exactly (in
+// memory, or an accumulator's) gives the same bits; the mean of values that
+// are all equal is that value.
 struct observable_means {
-  std::vector<double> of_replica;  // ā^r
-  double overall = 0;              // ā
+  observable_scale scale;
+  std::vector<double> of_replica;  // ā^r, scaled
+  double overall = 0;              // ā, scaled
+  bool constant = false;           // every value the same
+
+  double real_overall() const { return std::ldexp(overall, scale.exponent); }
 };
-observable_means means_of_sums(std::span<const exact_sum> replica_sums,
-                               const replica_layout& layout);
+
+// The means from each replica's exact sum of scaled values.
+void set_means_from_sums(observable_means& means, std::span<const exact_sum> replica_sums,
+                         std::span<const std::int64_t> lengths, std::int64_t total);
+
+// The means at their real scale, in the order of the observables.
+std::vector<double> real_means(const std::vector<observable_means>& means);
+
+// The projected deviations in one scale 2^E: δ' = Σ_α c_α·(a'_α − ā'_α),
+// c_α = f_α·2^(e_α − E), E the largest exponent of f_α·2^e_α (0 when no
+// f_α is finite and not 0), so that δ = δ'·2^E.
+struct projection_scale {
+  int exponent = 0;                 // E
+  std::vector<double> coefficient;  // c_α
+};
+
+projection_scale projection_of(std::span<const double> gradient,
+                               const std::vector<observable_means>& means);
 
 // The value of F and the replicas' f(ā^r).
 struct derived_values {
-  double value = 0;                // f(ā), corrected for R ≥ 2
+  double value = 0;               // f(ā), corrected for R ≥ 2
   std::vector<double> of_replica;  // f(ā^r), R ≥ 2 only
   double weighted_mean = 0;        // F̄_b
 };
 
 // F at the means, its gradient there and the replicas' values, f called in
-// the documented order; `variance(α)` gives Γ_αα(0) for the numerical
-// gradient's step, and is asked only when that is needed.
+// the documented order; variance(α) gives Γ_αα(0) in the observable's
+// scale for the numerical gradient's step, asked only when that is needed.
 using variance_source = std::function<double(std::size_t alpha)>;
 struct derived_point {
-  std::vector<double> means;  // ā_α
-  std::vector<double> gradient;
   derived_values values;
+  std::vector<double> gradient;
 };
 derived_point derived_point_of(const derived_quantity& quantity,
                                const std::vector<observable_means>& means,
-                               const replica_layout& layout, const variance_source& variance);
+                               const gamma_layout& layout, const variance_source& variance);
 
-// The window, the bias correction and every figure from Γ(t).
-gamma_result gamma_figures(lag_gammas& gamma, const derived_values& values,
-                           const replica_layout& layout, const gamma_options& options);
+// The blocks of the deviations for the verdict's slow-mode test, asked for
+// once every Γ(t) the figures need is formed.
+using blocks_source = std::function<blocking_table()>;
 
-// std::invalid_argument for S < 0 or not finite, or a window outside
-// 0 … longest_window; for an empty f, no f with several observables, or a
-// gradient of other than `observables` values.
+// The window, the bias correction, every figure and the verdict from Γ(t)
+// in the scale 2^(2·exponent).
+gamma_result gamma_figures(gamma_sequence& gamma, const blocks_source& blocks,
+                           const derived_values& values, const gamma_layout& layout,
+                           const gamma_options& options, int exponent);
+
+// std::invalid_argument for the options outside their ranges, a window
+// outside 0 … longest_window; for an empty f, no f with several
+// observables, or a gradient of other than `observables` values.
 void require_valid_options(const gamma_options& options, std::int64_t longest_window);
 void require_valid_quantity(const derived_quantity& quantity, std::size_t observables);
 

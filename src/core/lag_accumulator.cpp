@@ -63,6 +63,7 @@ lag_accumulator::lag_accumulator(std::int64_t max_lag, std::int64_t observables)
   segment_total_.resize(p);
   segment_head_.resize(p);
   blocking_.resize(p);
+  constant_.assign(p, 1);
   for (std::size_t alpha = 0; alpha < p; ++alpha) {
     head_[alpha].reserve(size_of(max_lag));
     segment_head_[alpha].reserve(size_of(max_lag));
@@ -86,6 +87,7 @@ void lag_accumulator::add(const double* data, std::int64_t samples, std::int64_t
       shifted(alpha)[history_ + pending_] = x - shift_[a];
       segment_total_[a].add(x);
       blocking_[a].add(x);
+      if (!head_[a].empty() && !(x == head_[a][0])) constant_[a] = 0;
       if (std::ssize(head_[a]) < max_lag_) head_[a].push_back(x);
       if (std::ssize(segment_head_[a]) < max_lag_) segment_head_[a].push_back(x);
     }
@@ -197,7 +199,11 @@ void lag_accumulator::merge(const lag_accumulator& later) {
                                 std::to_string(max_lag_) + " and " +
                                 std::to_string(observables_));
   if (later.count() == 0) return;
-  for (std::size_t a = 0; a < size_of(observables_); ++a) blocking_[a].merge(later.blocking_[a]);
+  for (std::size_t a = 0; a < size_of(observables_); ++a) {
+    blocking_[a].merge(later.blocking_[a]);
+    const bool same = count() == 0 || (constant_[a] != 0 && later.head_[a][0] == head_[a][0]);
+    constant_[a] = same && later.constant_[a] != 0 ? 1 : 0;
+  }
   end_segment();
   lag_accumulator next = later;
   next.end_segment();
@@ -304,6 +310,7 @@ std::vector<unsigned char> lag_accumulator::serialised() const {
   }
   for (const double s : a.shifted_sums_) w.number(s);
   for (const blocking_accumulator& b : a.blocking_) b.write(w.out);
+  for (const unsigned char c : a.constant_) w.u64(c);
   w.u64(fnv1a(w.out));
   return w.out;
 }
@@ -342,6 +349,7 @@ lag_accumulator lag_accumulator::deserialised(std::span<const unsigned char> byt
   for (double& s : a.shifted_sums_) s = r.number();
   for (blocking_accumulator& b : a.blocking_)
     if (!b.read(r.in, r.at)) refuse("damaged blocking sums");
+  for (unsigned char& c : a.constant_) c = static_cast<unsigned char>(r.count(1));
   if (r.at != r.in.size()) refuse("bytes left over");
   const auto lengths_agree = [&](std::int64_t count, const std::vector<double>& kept) {
     return std::ssize(kept) == std::min(count, max_lag);

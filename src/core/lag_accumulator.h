@@ -64,10 +64,14 @@ class lag_accumulator {
   // for t = 0 … last, last ≤ min(max_lag, count − 1).
   std::vector<double> centred_sums(std::span<const double> means, std::int64_t last) const;
 
-  // The blocking analysis of observable α about `mean`.
-  blocking_estimate blocking(std::int64_t alpha, double mean) const {
-    return blocking_[static_cast<std::size_t>(alpha)].estimate(mean);
+  // The blocking analysis of observable α about `mean`, and its levels.
+  const blocking_accumulator& blocking(std::int64_t alpha) const {
+    return blocking_[static_cast<std::size_t>(alpha)];
   }
+
+  // Whether every value of observable α equals its first (count ≥ 1).
+  bool constant(std::int64_t alpha) const { return constant_[static_cast<std::size_t>(alpha)] != 0; }
+  double first_value(std::int64_t alpha) const { return head_[static_cast<std::size_t>(alpha)][0]; }
 
   bool operator==(const lag_accumulator& other) const;
 
@@ -113,6 +117,7 @@ class lag_accumulator {
   std::int64_t pending_ = 0;
 
   std::vector<blocking_accumulator> blocking_;  // [α]
+  std::vector<unsigned char> constant_;         // [α]: every value equal to the first
 };
 
 }  // namespace quorv::detail

@@ -8,11 +8,12 @@ DESCRIPTION
         from quorv.compat import pymbar as timeseries   # for: from pymbar import timeseries
 
     - quorv.compat.emcee: integrated_time, function_1d, auto_window and
-      AutocorrError, as emcee 3.1 defines them.
+      AutocorrError, as emcee 3.1.4 (Debian's python3-emcee) defines them.
     - quorv.compat.pymbar: statistical_inefficiency,
       statistical_inefficiency_multiple, detect_equilibration and
       subsample_correlated_data (with the camelCase names of pymbar 3 as
-      aliases) and ParameterError, as pymbar defines them.
+      aliases) and ParameterError, as pymbar 3.1.0 (Debian's python3-pymbar,
+      whose module calls itself 3.0.5) defines them.
 
     Each figure is the package's formula; only the summation differs. The
     lag sums run directly, each in increasing order of its products, one

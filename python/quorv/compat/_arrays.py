@@ -15,3 +15,9 @@ def real_array(values, name):
     if array.dtype.kind not in "biuf":
         raise TypeError(f"{name} must hold real numbers, not {array.dtype}")
     return array
+
+
+def float64(values):
+    """values as the compiled sums read them: a C-contiguous float64 array
+    (the same array when it is one already)."""
+    return np.ascontiguousarray(values, dtype=np.float64)

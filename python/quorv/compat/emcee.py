@@ -1,8 +1,8 @@
 """quorv.compat.emcee: emcee's autocorrelation functions from exact lag sums.
 
 DESCRIPTION
-    The functions of emcee.autocorr (emcee 3.1) with their arguments and
-    answers:
+    The functions of emcee.autocorr (emcee 3.1.4, as Debian's python3-emcee
+    ships it) with their arguments and answers:
 
         from quorv.compat import emcee as autocorr      # for: from emcee import autocorr
         tau = autocorr.integrated_time(chain)           # chain: (n_steps, n_walkers, n_dim)
@@ -66,7 +66,7 @@ import logging
 import numpy as np
 
 from quorv._core import _compat
-from quorv.compat._arrays import real_array
+from quorv.compat._arrays import float64, real_array
 
 __all__ = ["function_1d", "integrated_time", "auto_window", "AutocorrError"]
 
@@ -94,7 +94,7 @@ def function_1d(x):
         raise ValueError("invalid dimensions for 1D autocorrelation function")
     if x.size == 0:
         raise ValueError("x must hold at least one value")
-    acf = _compat.lag_sums_to_end(x - np.mean(x))
+    acf = _compat.lag_sums_to_end(float64(x - np.mean(x)))
     acf /= acf[0]
     return acf
 
@@ -147,7 +147,7 @@ def _window(chain, c):
         taus = 2.0 * np.cumsum(f) - 1.0
         window = auto_window(taus, c)
         return taus[window], window
-    window, tau, zero_lags = _compat.sokal_window(_walker_deviations(chain), float(c))
+    window, tau, zero_lags = _compat.sokal_window(float64(_walker_deviations(chain)), float(c))
     # emcee normalises each walker by its lag 0: the same division, for
     # numpy's warning when that is 0.
     np.divide(zero_lags, zero_lags)

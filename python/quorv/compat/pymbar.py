@@ -1,8 +1,10 @@
 """quorv.compat.pymbar: pymbar's timeseries functions from exact lag sums.
 
 DESCRIPTION
-    The functions of pymbar.timeseries with their arguments and answers,
-    under the names of pymbar 4 and, as aliases, of pymbar 3:
+    The functions of pymbar.timeseries (pymbar 3.1.0, as Debian's
+    python3-pymbar ships it; its module calls itself 3.0.5) with their
+    arguments and answers, under the names of pymbar 4 and, as aliases, of
+    pymbar 3:
 
         from quorv.compat import pymbar as timeseries   # for: from pymbar import timeseries
         t0, g, neff_max = timeseries.detect_equilibration(energies)
@@ -152,7 +154,7 @@ import math
 import numpy as np
 
 from quorv._core import _compat
-from quorv.compat._arrays import real_array
+from quorv.compat._arrays import float64, real_array
 
 __all__ = [
     "statistical_inefficiency",
@@ -187,7 +189,7 @@ def _deviations(A_n):
 def _fft_inefficiency(A_n, mintime):
     """pymbar's FFT-based g (statsmodels' adjusted autocorrelation), summed directly."""
     x = np.asarray(A_n, dtype=np.float64)
-    terms = _compat.adjusted_inefficiency_terms(x - x.mean(), float(mintime))
+    terms = _compat.adjusted_inefficiency_terms(float64(x - x.mean()), float(mintime))
     g = 1.0 + terms.sum()
     return max(1.0, g)
 
@@ -221,7 +223,7 @@ def statistical_inefficiency(A_n, B_n=None, fast=False, mintime=3, fft=False):
         raise ParameterError(
             "Sample covariance sigma_AB^2 = 0 -- cannot compute statistical inefficiency"
         )
-    return _compat.statistical_inefficiency(dA_n, dB_n, float(sigma2_AB), bool(fast), float(mintime))
+    return _compat.statistical_inefficiency(float64(dA_n), None if dB_n is None else float64(dB_n), float(sigma2_AB), bool(fast), float(mintime))
 
 
 def statistical_inefficiency_multiple(A_kn, fast=False, return_correlation_function=False):
@@ -254,7 +256,7 @@ def statistical_inefficiency_multiple(A_kn, fast=False, return_correlation_funct
     sigma2 /= float(N)
 
     g, lags, values = _compat.statistical_inefficiency_multiple(
-        [np.asarray(dA_n, dtype=np.float64) for dA_n in dA_kn],
+        [float64(dA_n) for dA_n in dA_kn],
         float(sigma2),
         float(Navg),
         bool(fast),

@@ -1,9 +1,11 @@
 // Wolff's Γ-method over every series of a strided view, each series' chains
 // its replicas, gathered into one vector per figure.
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "api/batch/strided_batch.h"
+#include "api/result_fields.h"
 #include "quorv/quorv.hpp"
 #include "core/gamma_method.h"
 
@@ -34,19 +36,13 @@ replica_spans replicas_of(const detail::chain_draws& x, replica_buffers& buffers
 // The per-series results turned into one vector per field, in series order.
 gamma_results gathered(const std::vector<gamma_result>& each) {
   gamma_results all;
-  for (const gamma_result& r : each) {
-    all.value.push_back(r.value);
-    all.error.push_back(r.error);
-    all.error_of_error.push_back(r.error_of_error);
-    all.correlation_time.push_back(r.correlation_time);
-    all.correlation_time_error.push_back(r.correlation_time_error);
-    all.window.push_back(r.window);
-    all.window_found.push_back(r.window_found);
-    all.long_enough.push_back(r.long_enough);
-    all.count.push_back(r.count);
-    all.replicas.push_back(r.replicas);
-    all.q_value.push_back(r.q_value);
-  }
+  detail::for_each_field(detail::gamma_result_fields, [&](const auto& row) {
+    if constexpr (detail::has_column<std::remove_cvref_t<decltype(row)>>) {
+      auto& column = all.*row.column;
+      column.reserve(each.size());
+      for (const gamma_result& r : each) column.push_back(r.*row.member);
+    }
+  });
   return all;
 }
 
