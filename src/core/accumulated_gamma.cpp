@@ -4,6 +4,7 @@
 #include "core/accumulated_gamma.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -96,8 +97,8 @@ blocking_table blocks_of(std::span<const lag_accumulator* const> replicas, doubl
   blocking_table table;
   std::vector<std::vector<blocking_accumulator::level_spread>> levels;
   for (const lag_accumulator* replica : replicas) levels.push_back(replica->blocking(0).spreads(mean, 1));
-  double size = 1;
-  for (std::size_t k = 0;; ++k, size *= 2) {
+  for (std::size_t k = 0;; ++k) {
+    const double size = std::ldexp(1.0, static_cast<int>(k));
     blocking_level level{static_cast<std::int64_t>(size), 0, 0};
     for (const auto& replica : levels) {
       if (k >= replica.size()) continue;

@@ -108,8 +108,8 @@ observable_means means_of(replica_spans replicas, std::int64_t total) {
   std::vector<exact_sum> sums(replicas.size());
   for (std::size_t r = 0; r < replicas.size(); ++r)
     for (const double v : replicas[r]) sums[r].add(v * s);
-  std::vector<std::int64_t> lengths;
-  for (const std::span<const double> replica : replicas) lengths.push_back(length_of(replica));
+  std::vector<std::int64_t> lengths(replicas.size());
+  for (std::size_t r = 0; r < replicas.size(); ++r) lengths[r] = length_of(replicas[r]);
   set_means_from_sums(means, sums, lengths, total);
   return means;
 }
@@ -129,8 +129,8 @@ double variance_of(replica_spans replicas, const observable_means& means, std::i
 }  // namespace
 
 std::vector<double> real_means(const std::vector<observable_means>& means) {
-  std::vector<double> point;
-  for (const observable_means& m : means) point.push_back(m.real_overall());
+  std::vector<double> point(means.size());
+  for (std::size_t alpha = 0; alpha < means.size(); ++alpha) point[alpha] = means[alpha].real_overall();
   return point;
 }
 
