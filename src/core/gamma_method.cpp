@@ -130,7 +130,8 @@ double variance_of(replica_spans replicas, const observable_means& means, std::i
 
 std::vector<double> real_means(const std::vector<observable_means>& means) {
   std::vector<double> point(means.size());
-  for (std::size_t alpha = 0; alpha < means.size(); ++alpha) point[alpha] = means[alpha].real_overall();
+  for (std::size_t alpha = 0; alpha < means.size(); ++alpha)
+    point[alpha] = means[alpha].real_overall();
   return point;
 }
 
