@@ -141,4 +141,19 @@ bool input_reader::next_line(std::string_view& line) {
   }
 }
 
+std::size_t input_reader::read_bytes(char* to, std::size_t room) {
+  state& s = s_;
+  if (s.end > s.begin) {
+    const std::size_t count = s.end - s.begin < room ? s.end - s.begin : room;
+    std::memcpy(to, s.buffer.data() + s.begin, count);
+    s.begin += count;
+    s.scanned = s.begin > s.scanned ? s.begin : s.scanned;
+    return count;
+  }
+  if (s.at_end || room == 0) return 0;
+  const std::size_t got = read_source(s, to, room);
+  if (got == 0) s.at_end = true;
+  return got;
+}
+
 }  // namespace quorv::detail

@@ -38,6 +38,12 @@ class input_reader {
   // passes the limit.
   bool next_line(std::string_view& line);
 
+  // Up to `room` bytes of the input not yet given as lines, into `to`: what
+  // the block holds first, then the source; 0 once the input has ended. For
+  // readers of their own grammar, which take the rest of the input in
+  // large pieces. A read that fails ends the run through error().
+  std::size_t read_bytes(char* to, std::size_t room);
+
   static constexpr std::size_t block_size = std::size_t{1} << 16;
 
   // The reader's own state, named here for the helpers of line_reader.cpp.

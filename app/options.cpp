@@ -14,6 +14,7 @@
 #include "app/commands/average.h"
 #include "app/commands/gamma_option.h"
 #include "app/commands/iaverage.h"
+#include "app/commands/posterior_summary.h"
 #include "quorv/version.hpp"
 
 namespace quorv::detail {
@@ -71,6 +72,13 @@ bool choose_max_lag(run_settings& settings, std::optional<std::string_view> valu
   return true;
 }
 
+// --summary or --summary=csv: the posterior summary of a sampler's CSV.
+bool run_summary(run_settings& settings, std::optional<std::string_view> value) {
+  if (value && *value != "csv") return false;
+  posterior_summary_of_csv(settings.input, value ? summary_format::csv : summary_format::table);
+  return true;
+}
+
 bool print_help_with_long_options(run_settings&, std::optional<std::string_view>);
 
 bool print_version(run_settings&, std::optional<std::string_view>) {
@@ -90,6 +98,9 @@ constexpr long_option long_option_table[] = {
     {"max-lag", value_use::required, "L", "a whole number from 1 to 16777216",
      "every --gamma, before or after it, streams through lags 0..L in memory O(L)",
      choose_max_lag, false, true},
+    {"summary", value_use::optional, "FORMAT", "csv",
+     "posterior summary of every column of a sampler's CSV (Stan's), as a table or as CSV",
+     run_summary},
     {"help", value_use::none, "", "", "this help, with the long options",
      print_help_with_long_options, true},
     {"version", value_use::none, "", "", "the version of quorv", print_version, true},

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include "app/error.h"
@@ -102,6 +103,9 @@ int run(int argc, const char* const* argv, input_reader& input) {
     return report_fatal(bad_data.what());
   } catch (const std::bad_alloc&) {
     return report_fatal(msg_out_of_memory);
+  } catch (const std::invalid_argument& bad_setting) {
+    // QUORV_NUM_THREADS that is not a positive integer.
+    return report_fatal(bad_setting.what());
   }
 }
 

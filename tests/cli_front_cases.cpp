@@ -84,11 +84,12 @@ TEST(long_options, help_lists_them_after_the_letters) {
   const cli_result result = run_quorv({"--help", "-a"}, one_to_six);
   ASSERT_EQ(result.out.substr(0, help_text.size()), help_text);
   const std::string long_lines = result.out.substr(help_text.size());
-  for (const char* line : {"\n         --bin-width=DT  lag bins of width DT for every later -r; "
+  for (const char* line : {"\n         --bin-width=DT      lag bins of width DT for every later -r; "
                            "DT: a finite number > 0\n",
-                           "\n         --gamma[=S]     ", "; S: a finite number >= 0\n",
-                           "\n         --help          this help, with the long options\n",
-                           "\n         --version       the version of quorv\n"})
+                           "\n         --gamma[=S]         ", "; S: a finite number >= 0\n",
+                           "\n         --summary[=FORMAT]  ", "; FORMAT: csv\n",
+                           "\n         --help              this help, with the long options\n",
+                           "\n         --version           the version of quorv\n"})
     EXPECT_NE(("\n" + long_lines).find(line), std::string::npos) << line;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);

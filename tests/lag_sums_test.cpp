@@ -34,18 +34,19 @@ class lag_sums_form : public each_vector_form {
  protected:
   // Sums the lags first … last with the form, writing into a guarded array
   // so that a write outside the range shows, and compares with the oracle.
-  void expect_plain_sums(const std::vector<double>& d, std::int64_t first, std::int64_t last) {
+  void expect_plain_sums(const std::vector<double>& d, std::int64_t first, std::int64_t last,
+                         int threads = 1) {
     const auto n = static_cast<std::int64_t>(d.size());
     const double guard = -12345.5;
     std::vector<double> sums(static_cast<std::size_t>(last - first + 3), guard);
-    lag_sums(d.data(), n, first, last, sums.data() + 1);
+    lag_sums(d.data(), n, first, last, sums.data() + 1, threads);
     ASSERT_EQ(sums.front(), guard);
     ASSERT_EQ(sums.back(), guard);
     for (std::int64_t lag = first; lag <= last; ++lag)
       ASSERT_PRED2(same_sum, sums[static_cast<std::size_t>(lag - first + 1)],
                    lag_sum_by_definition(d, lag))
           << vector_form_name(GetParam()) << ": n " << n << " lags " << first << " … " << last
-          << " lag " << lag;
+          << " lag " << lag << " threads " << threads;
   }
 };
 
@@ -92,6 +93,23 @@ TEST_P(lag_sums_form, special_values) {
     for (double& v : d) v = values[pick(rng)];
     if (round % 4 == 3) d[static_cast<std::size_t>(round) * 30] = nan;
     expect_plain_sums(d, 1, 233);
+  }
+}
+
+// Split over threads by blocks of lags, each lag still one sum: the series
+// is long enough that every count here is worth starting, and the ranges
+// split into shares of whole blocks and a ragged last one.
+TEST_P(lag_sums_form, every_thread_count_gives_one_threads_bits) {
+  std::mt19937_64 rng(28);
+  std::normal_distribution<double> noise(0, 1);
+  std::vector<double> d(12000);
+  for (double& v : d) v = noise(rng);
+  const auto n = static_cast<std::int64_t>(d.size());
+  ASSERT_GE(lag_sum_threads(n, 3000, 16), 8);
+  for (const int threads : {2, 3, 7, 16}) {
+    expect_plain_sums(d, 1, 4000, threads);
+    expect_plain_sums(d, 777, 3777, threads);
+    expect_plain_sums(d, n - 3001, n - 1, threads);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <latch>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -117,6 +118,56 @@ TEST(library_threads, eight_threads_at_once_give_the_single_threaded_gamma_metho
   for (std::thread& t : threads) t.join();
   for (int i = 0; i < thread_count; ++i)
     EXPECT_EQ(at_once[static_cast<std::size_t>(i)], figures(i)) << "thread " << i;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::uint64_t> bits_of(const quorv::gamma_result& r) {
+  std::vector<std::uint64_t> bits = {std::bit_cast<std::uint64_t>(r.value),
+                                     std::bit_cast<std::uint64_t>(r.error),
+                                     std::bit_cast<std::uint64_t>(r.error_of_error),
+                                     std::bit_cast<std::uint64_t>(r.correlation_time),
+                                     std::bit_cast<std::uint64_t>(r.correlation_time_error),
+                                     static_cast<std::uint64_t>(r.window),
+                                     static_cast<std::uint64_t>(r.window_found)};
+  for (const double v : r.autocorrelation) bits.push_back(std::bit_cast<std::uint64_t>(v));
+  return bits;
+}
+
+std::vector<std::uint64_t> bits_of(const std::vector<double>& values) {
+  std::vector<std::uint64_t> bits;
+  for (const double v : values) bits.push_back(std::bit_cast<std::uint64_t>(v));
+  return bits;
+}
+
+// One series on 1 … 16 threads, its lags split by blocks: series long
+// enough that several threads are worth starting, with long runs of lags (a
+// random walk, whose leading run and window reach far; rho = 0.999, whose
+// window takes many rounds) and a short one (rho = 0.5), which the first
+// block on one thread ends.
+TEST(library_threads, one_series_gives_the_same_bits_on_any_number_of_threads) {
+  const std::vector<double> walk = ar1(21, 30000, 1.0);
+  const std::vector<double> slow = ar1(22, 60000, 0.999);
+  const std::vector<double> fast = ar1(23, 60000, 0.5);
+  const std::vector<std::span<const double>> replicas = {slow, walk};
+  for (const std::vector<double>* series : {&walk, &slow, &fast}) {
+    const auto summary = bits_of(quorv::summarize_series(*series, 1));
+    const auto gamma = bits_of(quorv::gamma_method(*series, {}, 1));
+    const auto table = bits_of(quorv::autocorrelation(*series, 4000, 1));
+    for (const int threads : {2, 3, 8, 16}) {
+      EXPECT_EQ(bits_of(quorv::summarize_series(*series, threads)), summary) << threads;
+      EXPECT_EQ(bits_of(quorv::gamma_method(*series, {}, threads)), gamma) << threads;
+      EXPECT_EQ(bits_of(quorv::autocorrelation(*series, 4000, threads)), table) << threads;
+    }
+  }
+  const auto of_replicas = bits_of(quorv::gamma_method(quorv::replica_spans(replicas), {}, 1));
+  for (const int threads : {3, 16})
+    EXPECT_EQ(bits_of(quorv::gamma_method(quorv::replica_spans(replicas), {}, threads)),
+              of_replicas);
+  EXPECT_THROW(quorv::summarize_series(walk, -1), std::invalid_argument);
+  EXPECT_THROW(quorv::gamma_method(walk, {}, -1), std::invalid_argument);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -83,6 +84,8 @@ std::vector<std::vector<double>> table() {
   return series;
 }
 
+constexpr std::int64_t every_lag = std::numeric_limits<std::int64_t>::max();
+
 class peer_correlation_times_form : public each_vector_form {};
 
 TEST_P(peer_correlation_times_form, sokal_window_is_the_definitions_bits) {
@@ -96,7 +99,7 @@ TEST_P(peer_correlation_times_form, sokal_window_is_the_definitions_bits) {
     const std::vector<double> taus = taus_by_definition(walkers);
     for (const double c : {5.0, 1.5, 0.1}) {
       const auto expected = sokal_by_definition(taus, c);
-      const auto got = sokal_window(rows, 3, c);
+      const auto got = sokal_window(rows, 3, c, every_lag);
       EXPECT_EQ(got.window, expected.window) << "n " << d.size() << " c " << c;
       EXPECT_EQ(bits(got.tau), bits(expected.tau)) << "n " << d.size() << " c " << c;
     }
@@ -130,10 +133,48 @@ TEST_P(peer_correlation_times_form, every_form_gives_the_plain_forms_bits) {
     EXPECT_EQ(bits(got.correlation[i].value), bits(plain.correlation[i].value))
         << "lag " << got.correlation[i].lag;
   for (const auto& d : series) {
-    EXPECT_EQ(adjusted_inefficiency_terms(d, 3),
-              in_form(vector_form::plain, [&] { return adjusted_inefficiency_terms(d, 3); }));
+    EXPECT_EQ(adjusted_inefficiency_terms(d, 3, every_lag).terms,
+              in_form(vector_form::plain,
+                      [&] { return adjusted_inefficiency_terms(d, 3, every_lag).terms; }));
     EXPECT_EQ(lag_sums_to_end(d), in_form(vector_form::plain, [&] { return lag_sums_to_end(d); }));
   }
+}
+
+// Long runs of lags (a random walk of 20000 values: windows and runs that
+// reach far) on several threads give one thread's bits, and the budget of
+// lags stops the window search short when it lies beyond.
+TEST(peer_correlation_times_threads, every_thread_count_gives_one_threads_bits) {
+  const std::vector<double> walk = deviations(quorv_test::ar1(31, 20000, 1.0));
+  const std::vector<double> other = deviations(quorv_test::ar1(32, 20000, 0.999));
+  std::vector<double> rows = walk;
+  rows.insert(rows.end(), other.begin(), other.end());
+  const double covariance = mean_square(walk);
+  const std::vector<std::span<const double>> several = {walk, other};
+  const auto sokal = sokal_window(rows, 2, 5.0, every_lag, 1);
+  const double g = statistical_inefficiency(walk, {}, covariance, {false, 3}, 1);
+  const double cross = statistical_inefficiency(walk, other, covariance, {true, 3}, 1);
+  const auto terms = adjusted_inefficiency_terms(walk, 3, every_lag, 1).terms;
+  const auto multiple = statistical_inefficiency_multiple(several, 1.0, 2e4, false, true, 1);
+  const auto products = lag_products(walk, other, 0, 5000, 1);
+  for (const int threads : {2, 5, 16}) {
+    const auto got = sokal_window(rows, 2, 5.0, every_lag, threads);
+    EXPECT_EQ(got.window, sokal.window);
+    EXPECT_EQ(bits(got.tau), bits(sokal.tau));
+    EXPECT_EQ(bits(statistical_inefficiency(walk, {}, covariance, {false, 3}, threads)),
+              bits(g));
+    EXPECT_EQ(bits(statistical_inefficiency(walk, other, covariance, {true, 3}, threads)),
+              bits(cross));
+    EXPECT_EQ(adjusted_inefficiency_terms(walk, 3, every_lag, threads).terms, terms);
+    const auto several_got =
+        statistical_inefficiency_multiple(several, 1.0, 2e4, false, true, threads);
+    EXPECT_EQ(bits(several_got.g), bits(multiple.g));
+    EXPECT_EQ(several_got.correlation.size(), multiple.correlation.size());
+    EXPECT_EQ(lag_products(walk, other, 0, 5000, threads), products);
+  }
+  // The random walk's window lies beyond 100 lags: the search gives up.
+  EXPECT_GT(sokal.window, 100);
+  EXPECT_EQ(sokal_window(rows, 2, 5.0, 100, 4).window, -1);
+  EXPECT_FALSE(adjusted_inefficiency_terms(walk, 3, 100, 4).complete);
 }
 
 INSTANTIATE_TEST_SUITE_P(forms, peer_correlation_times_form, testing::ValuesIn(supported_vector_forms()),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/samples.h"
+#include "api/batch/call_threads.h"
 #include "api/series_analyses.h"
 
 namespace quorv::detail {
@@ -23,8 +24,10 @@ void print_autocorrelation(const std::vector<double>& c) {
 void average(input_reader& input, char mode) {
   const sample_columns columns = read_samples(input, one_number);
   const std::span<const double> values = columns.first_values();
+  // Every processor, as many as the work pays for: the bits are the same.
+  const int threads = default_thread_count();
   if (mode == 'c') {
-    print_autocorrelation(autocorrelation_of(values, columns.count / 3));
+    print_autocorrelation(autocorrelation_of(values, columns.count / 3, threads));
     return;
   }
   const series_moments moments = moments_of(values);
@@ -33,7 +36,7 @@ void average(input_reader& input, char mode) {
                 moments.variance, moments.plain_error);
     std::fflush(stdout);  // the summing that follows can take a while
   }
-  const series_summary summary = summary_of_series(values, moments);
+  const series_summary summary = summary_of_series(values, moments, threads);
   if (mode == 'l')
     std::printf("Korrelation time: %10.8g   corrected error: %10.8g   transient: %10.8g\n",
                 summary.correlation_time, summary.corrected_error, summary.transient);

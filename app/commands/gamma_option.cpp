@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/batch/call_threads.h"
 #include "app/number_scan.h"
 #include "core/accumulated_gamma.h"
 #include "core/data_errors.h"
@@ -164,7 +165,8 @@ void gamma_option(input_reader& input, const gamma_options& options,
     if (values.size() < 2) throw data_error(msg_not_enough_data);
     const std::span<const double> replicas[] = {values};
     const replica_spans observables[] = {replicas};
-    print_gamma_line(gamma_analysis(observables, {}, options), 0);
+    // Every processor, as many as the work pays for: the bits are the same.
+    print_gamma_line(gamma_analysis(observables, {}, options, default_thread_count()), 0);
     return;
   }
   const lag_accumulator series = accumulate_values(input, *max_lag);

@@ -48,22 +48,27 @@ struct series_summary {
 
 // The summary of quorv -a and -s. Costs O(n·(L + 128)): the lags are summed
 // only up to the block that ends the leading positive run L. For a
-// stationary series L is a few correlation times (n = 10^7 in a fraction of
-// a second); for one that is not stationary (a random walk, a drift) the
-// run can reach n/3, and the cost is then O(n²) (some 20 s at n = 10^6).
-// Works in n more doubles (the deviations from the mean). Throws
-// quorv::data_error("not enough data") for n < 2.
-QUORV_API series_summary summarize_series(std::span<const double> values);
+// stationary series L is a few correlation times; for one that is not
+// stationary (a random walk, a drift) the run can reach n/3, and the cost
+// is then O(n²) (docs/performance.md has the figures).
+// Works in n more doubles (the deviations from the mean). The lags are
+// summed on up to `threads` threads (0: QUORV_NUM_THREADS when it is set,
+// otherwise every processor the process may run on), split by blocks of
+// lags, each thread given at least 4·10^6 products or none: the same bits
+// on any number. Throws quorv::data_error("not enough data") for n < 2,
+// std::invalid_argument for a negative thread count.
+QUORV_API series_summary summarize_series(std::span<const double> values, int threads = 0);
 
 // c(0) … c(max_lag), c(0) = 1 and
 // c(i) = (Σ_j (x(j) − mean)·(x(j + i) − mean) / ((n − i)·variance) + 1/n) / (1 − 1/n)²,
 // as quorv -c prints it. Every lag is summed in full: O(n · max_lag), so the
-// default max_lag = n/3 is O(n²); working memory as for summarize_series.
-// Throws quorv::data_error("not enough data") for n < 2,
-// std::invalid_argument for a max_lag outside 0 … n − 1.
+// default max_lag = n/3 is O(n²); working memory and threads as for
+// summarize_series (the first form on the default threads). Throws
+// quorv::data_error("not enough data") for n < 2, std::invalid_argument
+// for a max_lag outside 0 … n − 1 and a negative thread count.
 QUORV_API std::vector<double> autocorrelation(std::span<const double> values);
 QUORV_API std::vector<double> autocorrelation(std::span<const double> values,
-                                              std::int64_t max_lag);
+                                              std::int64_t max_lag, int threads = 0);
 
 // (time, value) pairs t(k), y(k) at uneven spacing, times non-decreasing.
 struct uneven_summary {
@@ -195,16 +200,20 @@ using derived_function = std::function<double(std::span<const double>)>;
 // deviations whose squares overflow), every figure but the value is NaN and
 // W = 0. Costs O(N·(W + block)), the lags being summed a block at a time
 // (64 with AVX-512) only until the window is found; works in N more
-// doubles; with tau_exp O(N·W_max), every lag being summed for δρ.
-// Throws quorv::data_error("not enough data") for N < 2,
-// std::invalid_argument for S < 0 or not finite, a window outside
-// 0 … W_max, tau_exp not positive or not finite and n_sigma < 0 or not
-// finite.
-QUORV_API gamma_result gamma_method(std::span<const double> values, gamma_options options = {});
+// doubles; with tau_exp O(N·W_max), every lag being summed for δρ. After
+// the first block the lags are summed on up to `threads` threads as
+// summarize_series sums them, in rounds of a block per thread: the same
+// bits on any number. Throws quorv::data_error("not enough data") for
+// N < 2, std::invalid_argument for S < 0 or not finite, a window outside
+// 0 … W_max, tau_exp not positive or not finite, n_sigma < 0 or not finite
+// and a negative thread count.
+QUORV_API gamma_result gamma_method(std::span<const double> values, gamma_options options = {},
+                                    int threads = 0);
 
 // Replicas of one observable. Throws std::invalid_argument also for no
 // replica and for a replica of fewer than 2 values.
-QUORV_API gamma_result gamma_method(replica_spans replicas, gamma_options options = {});
+QUORV_API gamma_result gamma_method(replica_spans replicas, gamma_options options = {},
+                                    int threads = 0);
 
 // A derived quantity F = f(ā_1 … ā_p) of p observables, each given as its
 // replicas (observables[α][r]; every observable with the same replica
@@ -217,10 +226,12 @@ QUORV_API gamma_result gamma_method(replica_spans replicas, gamma_options option
 // what f throws passes through.
 QUORV_API gamma_result derived_gamma_method(
     const derived_function& f, std::span<const replica_spans> observables,
-    gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt);
+    gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt,
+    int threads = 0);
 QUORV_API gamma_result derived_gamma_method(
     const derived_function& f, std::span<const std::span<const double>> columns,
-    gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt);
+    gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt,
+    int threads = 0);
 
 // ---- Series fed value by value ------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/batch/call_threads.h"
 #include "compat/equilibration.h"
 #include "compat/peer_correlation_times.h"
 #include "glue.h"
@@ -33,18 +34,36 @@ py::array_t<double> array_of(const std::vector<double>& values) {
   return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
 }
 
+// Every call on the default threads (QUORV_NUM_THREADS, or every processor),
+// as many of them as the work pays for: the packages' signatures have no
+// place for a count, and the bits are the same on any number.
+int threads() { return quorv::detail::default_thread_count(); }
+
+std::int64_t fft_lag_budget(std::int64_t n) { return quorv::detail::fft_lag_budget(n, threads()); }
+
 py::array_t<double> lag_sums_to_end(const input_array& deviations) {
   const std::span<const double> d = float64_values(deviations, 1);
-  return array_of(without_lock([&] { return quorv::detail::lag_sums_to_end(d); }));
+  return array_of(without_lock([&] { return quorv::detail::lag_sums_to_end(d, threads()); }));
 }
 
-py::tuple sokal_window(const input_array& deviations, double c) {
+py::array_t<double> lag_products(const input_array& a, const std::optional<input_array>& b,
+                                 std::int64_t first, std::int64_t last) {
+  const std::span<const double> da = float64_values(a, 1);
+  const std::span<const double> db = b ? float64_values(*b, 1) : std::span<const double>{};
+  if (b && db.size() != da.size()) throw py::value_error("a and b must have the same length");
+  if (!(0 <= first && first <= last && last < static_cast<std::int64_t>(da.size())))
+    throw py::value_error("the lags must lie in 0 ... n - 1, first before last");
+  return array_of(without_lock(
+      [&] { return quorv::detail::lag_products(da, db, first, last, threads()); }));
+}
+
+py::tuple sokal_window(const input_array& deviations, double c, std::int64_t max_lag) {
   const std::span<const double> d = float64_values(deviations, 2);
   const py::ssize_t walkers = deviations.shape(0);
   if (walkers < 1 || deviations.shape(1) < 1)
     throw py::value_error("deviations must hold at least one walker of one step");
   const auto estimate =
-      without_lock([&] { return quorv::detail::sokal_window(d, walkers, c); });
+      without_lock([&] { return quorv::detail::sokal_window(d, walkers, c, max_lag, threads()); });
   return py::make_tuple(estimate.window, estimate.tau, array_of(estimate.zero_lag));
 }
 
@@ -54,14 +73,17 @@ double statistical_inefficiency(const input_array& a, const std::optional<input_
   const std::span<const double> db = b ? float64_values(*b, 1) : std::span<const double>{};
   if (b && db.size() != da.size()) throw py::value_error("a and b must have the same length");
   return without_lock([&] {
-    return quorv::detail::statistical_inefficiency(da, db, covariance, {fast, mintime});
+    return quorv::detail::statistical_inefficiency(da, db, covariance, {fast, mintime}, threads());
   });
 }
 
-py::array_t<double> adjusted_inefficiency_terms(const input_array& deviations, double mintime) {
+py::tuple adjusted_inefficiency_terms(const input_array& deviations, double mintime,
+                                      std::int64_t max_lag) {
   const std::span<const double> d = float64_values(deviations, 1);
-  return array_of(
-      without_lock([&] { return quorv::detail::adjusted_inefficiency_terms(d, mintime); }));
+  const auto result = without_lock([&] {
+    return quorv::detail::adjusted_inefficiency_terms(d, mintime, max_lag, threads());
+  });
+  return py::make_tuple(array_of(result.terms), result.complete);
 }
 
 py::tuple statistical_inefficiency_multiple(const std::vector<input_array>& deviations,
@@ -72,7 +94,7 @@ py::tuple statistical_inefficiency_multiple(const std::vector<input_array>& devi
   for (const input_array& d : deviations) series.push_back(float64_values(d, 1));
   const auto result = without_lock([&] {
     return quorv::detail::statistical_inefficiency_multiple(series, variance, mean_length,
-                                                            fast, keep_correlation);
+                                                            fast, keep_correlation, threads());
   });
   std::vector<std::int64_t> lags;
   std::vector<double> values;
@@ -103,15 +125,22 @@ void bind_compat(py::module_& m) {
   py::module_ compat = m.def_submodule(
       "_compat",
       "The lag sums under quorv.compat; use quorv.compat.emcee and quorv.compat.pymbar.");
+  compat.def("fft_lag_budget", &fft_lag_budget, "n"_a,
+             "The lags of n values whose exact sums cost about one numpy FFT of them.");
+  compat.def("lag_products", &lag_products, "a"_a, "b"_a, "first"_a, "last"_a,
+             "Σ_j a(j)·b(j + t) for t = first … last (b None: b = a), each in increasing j.");
   compat.def("lag_sums_to_end", &lag_sums_to_end, "deviations"_a,
              "Σ_j d(j)·d(j + t) for t = 0 … n − 1, each in increasing j.");
   compat.def(
-      "sokal_window", &sokal_window, "deviations"_a, "c"_a,
-      "(M, tau(M), r(0) of each walker) of emcee's window over the walkers' rows of deviations.");
+      "sokal_window", &sokal_window, "deviations"_a, "c"_a, "max_lag"_a,
+      "(M, tau(M), r(0) of each walker) of emcee's window over the walkers' rows of deviations;\n"
+      "M = -1 when the lags up to max_lag do not decide it.");
   compat.def("statistical_inefficiency", &statistical_inefficiency, "a"_a, "b"_a, "covariance"_a,
              "fast"_a, "mintime"_a, "pymbar's g of the deviations a (and b, or None).");
   compat.def("adjusted_inefficiency_terms", &adjusted_inefficiency_terms, "deviations"_a,
-             "mintime"_a, "The terms 2*C(t)*(1 - t/n) of pymbar's FFT-based g, C adjusted.");
+             "mintime"_a, "max_lag"_a,
+             "(terms, complete): the terms 2*C(t)*(1 - t/n) of pymbar's FFT-based g, C adjusted,\n"
+             "summed up to max_lag; complete is false when the sum goes on beyond it.");
   compat.def("statistical_inefficiency_multiple", &statistical_inefficiency_multiple,
              "deviations"_a, "variance"_a, "mean_length"_a, "fast"_a, "keep_correlation"_a,
              "(g, lags, C) of pymbar's g over several series of deviations.");

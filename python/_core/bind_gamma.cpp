@@ -52,12 +52,13 @@ held_result<quorv::gamma_result> held_gamma(quorv::gamma_result&& result) {
 held_result<quorv::gamma_result> gamma_method(const std::vector<py::array>& replicas,
                                               bool one_chain, double S,
                                               std::optional<std::int64_t> window,
-                                              std::optional<double> tau_exp, double n_sigma) {
+                                              std::optional<double> tau_exp, double n_sigma,
+                                              int threads) {
   const std::vector<std::span<const double>> spans = spans_of(replicas);
   const quorv::gamma_options options{.S = S, .window = window, .tau_exp = tau_exp, .n_sigma = n_sigma};
   return held_gamma(without_lock([&] {
-    return one_chain ? quorv::gamma_method(spans.at(0), options)
-                     : quorv::gamma_method(quorv::replica_spans(spans), options);
+    return one_chain ? quorv::gamma_method(spans.at(0), options, threads)
+                     : quorv::gamma_method(quorv::replica_spans(spans), options, threads);
   }));
 }
 
@@ -120,7 +121,7 @@ void bind_gamma(py::module_& m) {
   // What quorv.gamma_method and quorv.derived_gamma_method call once the
   // arguments are checked; their help is there.
   m.def("gamma_method", &gamma_method, "replicas"_a, "one_chain"_a, "S"_a, "window"_a,
-        "tau_exp"_a, "n_sigma"_a);
+        "tau_exp"_a, "n_sigma"_a, "threads"_a);
   m.def("derived_gamma_method", &derived_gamma_method, "f"_a, "observables"_a, "columns"_a,
         "S"_a, "window"_a, "gradient"_a, "tau_exp"_a, "n_sigma"_a);
 }

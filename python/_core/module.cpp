@@ -31,16 +31,18 @@ using quorv::detail::without_lock;
 
 // The arguments are what python/quorv/_arguments.py made of the caller's:
 // C-contiguous float64 arrays, and numbers already checked.
-held_result<quorv::series_summary> summarize_series(const py::array& values) {
+held_result<quorv::series_summary> summarize_series(const py::array& values, int threads) {
   const std::span<const double> x = float64_values(values, 1);
-  return held(without_lock([&] { return quorv::summarize_series(x); }),
+  return held(without_lock([&] { return quorv::summarize_series(x, threads); }),
               quorv::detail::series_summary_fields);
 }
 
-py::array_t<double> autocorrelation(const py::array& values, std::optional<std::int64_t> max_lag) {
+py::array_t<double> autocorrelation(const py::array& values, std::optional<std::int64_t> max_lag,
+                                    int threads) {
   const std::span<const double> x = float64_values(values, 1);
   return read_only_array(without_lock([&] {
-    return max_lag ? quorv::autocorrelation(x, *max_lag) : quorv::autocorrelation(x);
+    const auto n = static_cast<std::int64_t>(x.size());
+    return quorv::autocorrelation(x, max_lag ? *max_lag : n / 3, threads);
   }));
 }
 
@@ -97,8 +99,8 @@ void bind_result_types(py::module_& m) {
 void bind_functions(py::module_& m) {
   // What quorv's functions of the same names (python/quorv) call once the
   // arguments are checked; their help is there.
-  m.def("summarize_series", &summarize_series, "values"_a);
-  m.def("autocorrelation", &autocorrelation, "values"_a, "max_lag"_a);
+  m.def("summarize_series", &summarize_series, "values"_a, "threads"_a = 0);
+  m.def("autocorrelation", &autocorrelation, "values"_a, "max_lag"_a, "threads"_a = 0);
   m.def("summarize_uneven_series", &summarize_uneven_series, "times"_a, "values"_a,
         "bin_width"_a);
   m.def("plain_histogram", &plain_histogram, "values"_a);

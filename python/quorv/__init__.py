@@ -56,37 +56,14 @@ EXAMPLE
     array([1.        , 0.96      , 0.34285714])
 
 DEFINITIONS
-    x(1) ... x(n) are the values in order; every sum is accumulated in
-    order and rounded to a double after each addition.
-
-    mean         S1/n, S1 = sum of x(k).
-    variance     (S2 - n*mean*mean)/(n - 1), S2 = sum of x(k)^2.
-    plain_error  sqrt(var/n): right only for uncorrelated values.
-    c(i)         (sum[j=1..n-i] (x(j)-mean)*(x(j+i)-mean) / ((n-i)*var)
-                 + 1/n) / (1 - 1/n)^2, c(0) = 1.
-    correlation_time
-                 tau = 1 + 2*(c(1) + ... + c(L)), where c(1) ... c(L) is the
-                 leading run of positive values among the lags 1 ... n/3:
-                 the sum stops at the first c(j) that is not greater than 0
-                 (or not a number). It is the integrated autocorrelation
-                 time in the convention tau = 1 + 2*sum rho(i), in records,
-                 so that error^2 = tau*var/n and n/tau is the effective
-                 number of independent values; texts that define
-                 tau = 1/2 + sum rho(i) get half of it. For an AR(1) series
-                 tau = (1 + rho)/(1 - rho).
-    corrected_error
-                 sqrt(tau)*sqrt(var/(n - 1)), as quorv -a prints it;
-                 corrected_error_divisor_n is sqrt(tau)*sqrt(var/n), as
-                 quorv -s prints it.
-    transient    the least-squares slope of the values against their
-                 positions 1 ... n, in value per record:
-                 (S3/n - (n+1)*0.5*mean) / ((n+0.5)*(n+1)/3 - 0.25*(n+1)^2),
-                 S3 = sum of k*x(k). When n*transient is not small against
-                 the corrected error, the series still drifts.
-
-    For the uneven spacing, the histograms and their fields, see
-    help(quorv.summarize_uneven_series), help(quorv.uneven_summary),
-    help(quorv.plain_histogram) and help(quorv.weighted_histogram).
+    Every figure is defined in the manual page quorv(1), section
+    DEFINITIONS, and in the library's header quorv/quorv.hpp; the help of
+    each result type (help(quorv.series_summary), help(quorv.uneven_summary),
+    help(quorv.gamma_result), ...) gives each field's formula. Every sum is
+    accumulated in order and rounded to a double after each addition. The
+    correlation time is tau = 1 + 2*sum rho(i), in records, so that
+    error^2 = tau*var/n; texts that define tau = 1/2 + sum rho(i) get half
+    of it.
 
 ERRORS
     The reports of the quorv program become ValueError with the same text:

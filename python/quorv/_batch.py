@@ -210,30 +210,35 @@ def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=
     read-only arrays over the leading axes, each value bit for bit that of
     gamma_method on that series alone; the autocorrelation is left out. A
     float64 array is read in place through its strides.
-    threads: the threads the series are spread over; None for
-    QUORV_NUM_THREADS when it is set, otherwise every processor the process may
-    use. The results are the same bits whatever the number. The options and the
-    shape are checked once, before the first series: what one call would raise.
+    threads: the threads the series are spread over, one series to a thread;
+    None for QUORV_NUM_THREADS when it is set, otherwise every processor the
+    process may use. The results are the same bits whatever the number. The
+    options and the shape are checked once, before the first series: what one
+    call would raise.
+
+    One chain or a list of replicas: threads share its lags instead, by blocks
+    of lags after the first block, as many of them as the work pays for (each
+    given some 4e6 products), the same bits on any number.
     """
     # A list stays a list of replicas, as it always was, whatever it holds.
     if isinstance(values, np.ndarray) and values.ndim >= 3:
         return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads, tau_exp, n_sigma))
-    _arguments.thread_count(threads)
+    count = _arguments.thread_count(threads)
     if isinstance(values, np.ndarray) and values.ndim == 2:
         chain, _ = _arguments.chain_and_draw_axes(chain_axis, draw_axis, 2)
-        return _one_gamma_method(values if chain == 0 else values.T, S, window, tau_exp, n_sigma)
+        return _one_gamma_method(values if chain == 0 else values.T, S, window, tau_exp, n_sigma, count)
     if (chain_axis, draw_axis) != (0, 1):
         raise ValueError("chain_axis and draw_axis apply to an array of two or more dimensions, "
                          "not to one chain or a list of replicas")
-    return _one_gamma_method(values, S, window, tau_exp, n_sigma)
+    return _one_gamma_method(values, S, window, tau_exp, n_sigma, count)
 
 
-def _one_gamma_method(values, S, window, tau_exp, n_sigma):
+def _one_gamma_method(values, S, window, tau_exp, n_sigma, threads):
     replicas, one_chain = _arguments.replicas(values, "values")
     S = _arguments.real_number(S, "S")
     return _core.gamma_method(replicas, one_chain, S, _arguments.optional_integer(window, "window"),
                               _arguments.optional_real_number(tau_exp, "tau_exp"),
-                              _arguments.real_number(n_sigma, "n_sigma"))
+                              _arguments.real_number(n_sigma, "n_sigma"), threads)
 
 
 def summarize_chains(x, chain_axis=0, draw_axis=1, threads=None):
@@ -267,13 +272,16 @@ def summarize_series(values, threads=None):
     along the last axis at each index of the leading ones. Returns a
     series_summaries, whose fields are read-only arrays over the leading axes,
     each value bit for bit that of summarize_series on that series alone.
-    threads: the threads the series are spread over; None for
-    QUORV_NUM_THREADS when it is set, otherwise every processor the process may
-    use. A one-dimensional series is read as it always was.
+    threads: the threads the series are spread over, one series to a thread;
+    None for QUORV_NUM_THREADS when it is set, otherwise every processor the
+    process may use. For one series the threads share its lags instead, by
+    blocks of lags, as many of them as the work pays for (each given some 4e6
+    products): a long positive run, such as a random walk's, then takes a
+    fraction of the time. The same bits on any number.
     """
     if np.ndim(values) <= 1:
-        _arguments.thread_count(threads)
-        return _core.summarize_series(_arguments.real_values(values, "values"))
+        count = _arguments.thread_count(threads)
+        return _core.summarize_series(_arguments.real_values(values, "values"), count)
     arrays, leading = over_values(_summaries, values, threads)
     return series_summaries({k: v.reshape(leading) for k, v in arrays.items()})
 
@@ -305,9 +313,9 @@ def autocorrelation(values, max_lag=None, threads=None):
     for summarize_series.
     """
     if np.ndim(values) <= 1:
-        _arguments.thread_count(threads)
+        count = _arguments.thread_count(threads)
         x = _arguments.real_values(values, "values")
-        return _core.autocorrelation(x, _arguments.optional_integer(max_lag, "max_lag"))
+        return _core.autocorrelation(x, _arguments.optional_integer(max_lag, "max_lag"), count)
 
     lag = _arguments.optional_integer(max_lag, "max_lag")
 

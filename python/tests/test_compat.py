@@ -127,6 +127,22 @@ def test_function_1d_is_emcees_function(autocorr, name):
     np.testing.assert_allclose(ours, theirs, rtol=0, atol=1e-10)
 
 
+def test_get_autocorr_time_is_the_samplers(autocorr):
+    emcee = pytest.importorskip("emcee")
+    rng = np.random.default_rng(80)
+    sampler = emcee.EnsembleSampler(6, 2, lambda p: -0.5 * float(p @ p))
+    sampler.run_mcmc(rng.standard_normal((6, 2)), 3000, progress=False)
+    for discard, thin in [(0, 1), (200, 1), (100, 7), (0, 3)]:
+        theirs = outcome(sampler.get_autocorr_time, discard=discard, thin=thin, quiet=True)
+        for chain in [sampler.get_chain(), sampler, sampler.backend]:
+            ours = outcome(q_emcee.get_autocorr_time, chain, discard=discard, thin=thin, quiet=True)
+            assert ours[1:] == theirs[1:]
+            assert_close(ours[0], theirs[0], rtol=1e-8)
+    with pytest.raises(autocorr.AutocorrError) as raised:  # emcee's class catches ours
+        q_emcee.get_autocorr_time(sampler.get_chain()[:200], tol=1000)
+    assert type(raised.value) is q_emcee.AutocorrError and raised.value.tau.shape == (2,)
+
+
 def test_auto_window_is_emcees(autocorr):
     rng = np.random.default_rng(19)
     for taus in [rng.uniform(-2, 40, 50), np.full(10, 100.0), np.full(10, np.nan), np.array([1.0])]:
@@ -208,6 +224,7 @@ def test_statistical_inefficiency_is_pymbars(timeseries, name, fast, mintime):
     assert ours[1:] == theirs[1:]
     if ours[1] is None:
         assert_close(ours[0], theirs[0], rtol=1e-10)
+        assert type(ours[0]) is type(theirs[0])  # pymbar's own tests compare types
 
 
 @pytest.mark.parametrize("fast", [False, True])
@@ -258,6 +275,145 @@ def test_the_fft_inefficiency_is_pymbars_definition(name):
     )  # C is not a number: max(1, nan)
 
 
+@pytest.fixture(scope="module")
+def adjusted_acf():
+    """statsmodels' acf by FFT, adjusted for the pairs at each lag, under the
+    keyword that statsmodels 0.13 gave it (pymbar 3.1 passes the old one)."""
+    stattools = pytest.importorskip(
+        "statsmodels.tsa.stattools", reason="statsmodels is not installed (Debian package python3-statsmodels)"
+    )
+    return lambda x: stattools.acf(x, fft=True, adjusted=True, nlags=len(x))
+
+
+def statsmodels_inefficiency(acf, x, mintime=3):
+    """pymbar's statisticalInefficiency_fft, its statsmodels call with the renamed keyword."""
+    N = len(x)
+    C_t = acf(x)
+    t_grid = np.arange(N).astype("float")
+    g_t = 2.0 * C_t * (1.0 - t_grid / float(N))
+    stop = np.where((C_t <= 0) & (t_grid > mintime))[0]
+    return max(1.0, 1.0 + g_t[1 : stop[0] if stop.size else N].sum())
+
+
+# A random walk long enough that its run of positive C(t), and its window,
+# outgrow what exact sums cost next to the FFT, on any number of threads.
+LONG_WALK = np.cumsum(ar1(200_000, 0.0, 50))
+
+
+@pytest.mark.parametrize("name", ["ar1 0.9", "ar1 0.99", "periodic", "random walk", "long walk"])
+def test_the_fft_inefficiency_is_statsmodels_adjusted_acf(adjusted_acf, name):
+    x = LONG_WALK if name == "long walk" else SERIES[name]
+    theirs = statsmodels_inefficiency(adjusted_acf, x)
+    for ours in [q_pymbar.statistical_inefficiency_fft(x), q_pymbar.statisticalInefficiency_fft(x)]:
+        assert_close(ours, theirs, rtol=1e-8)
+        assert type(ours) is type(theirs)
+    with pytest.warns(FutureWarning, match="LRU cache"):
+        q_pymbar.statistical_inefficiency_fft(x, memsafe=True)
+
+
+def test_a_walk_beyond_the_budget_takes_the_packages_fft():
+    n = LONG_WALK.size
+    _, complete = _compat.adjusted_inefficiency_terms(LONG_WALK - LONG_WALK.mean(), 3.0, _compat.fft_lag_budget(n))
+    assert not complete
+    window, _, _ = _compat.sokal_window((LONG_WALK - LONG_WALK.mean())[np.newaxis], 5.0, _compat.fft_lag_budget(n))
+    assert window == -1
+
+
+def test_integrated_time_beyond_the_budget_is_emcees_fft(autocorr):
+    walkers = np.column_stack([LONG_WALK[:60_000], LONG_WALK[60_000:120_000]])
+    for x in [LONG_WALK, walkers]:
+        ours = outcome(q_emcee.integrated_time, x, quiet=True)
+        theirs = outcome(autocorr.integrated_time, x, quiet=True)
+        assert ours[1:] == theirs[1:]
+        np.testing.assert_array_equal(ours[0], theirs[0])  # the same FFT, the same bits
+    x = LONG_WALK[:40_000]
+    assert x.size - 1 > _compat.fft_lag_budget(x.size)
+    np.testing.assert_array_equal(q_emcee.function_1d(x), autocorr.function_1d(x))
+
+
+@pytest.mark.parametrize("name", ["white noise", "ar1 0.9", "float32", "random walk", "five values"])
+def test_the_integrated_autocorrelation_times_are_pymbars(timeseries, name):
+    x = SERIES[name]
+    for fast in [False, True]:
+        ours = q_pymbar.integrated_autocorrelation_time(x, fast=fast)
+        theirs = timeseries.integratedAutocorrelationTime(x, fast=fast)
+        assert_close(ours, theirs, rtol=1e-9)
+        assert type(ours) is type(theirs)
+        several = [x, x[::-1].copy()]
+        assert_close(
+            q_pymbar.integratedAutocorrelationTimeMultiple(several, fast),
+            timeseries.integratedAutocorrelationTimeMultiple(several, fast),
+            rtol=1e-6 if name == "float32" else 1e-9,  # pymbar's float32 sums
+        )
+
+
+@pytest.mark.parametrize("name", ["white noise", "ar1 0.9", "float32", "integers", "five values"])
+@pytest.mark.parametrize("N_max, norm", [(None, True), (25, True), (10, False), (10**6, True)])
+def test_the_normalized_fluctuation_correlation_function_is_pymbars(timeseries, name, N_max, norm):
+    a = SERIES[name]
+    b = a[::-1] + ar1(a.size, 0.5, 60)
+    for args in [(a,), (a, a.copy()), (a, b)]:
+        ours = q_pymbar.normalizedFluctuationCorrelationFunction(*args, N_max=N_max, norm=norm)
+        theirs = timeseries.normalizedFluctuationCorrelationFunction(*args, N_max=N_max, norm=norm)
+        assert ours.shape == theirs.shape
+        np.testing.assert_allclose(ours, theirs, rtol=1e-9, atol=1e-12)
+    with pytest.raises(q_pymbar.ParameterError):
+        q_pymbar.normalized_fluctuation_correlation_function(np.full(9, 2.0))
+    with pytest.raises(ValueError, match="at least one value"):
+        q_pymbar.normalized_fluctuation_correlation_function([])
+
+
+CORRELATION_SETS = {
+    "unequal lengths": [ar1(n, 0.9, 70 + n) for n in (300, 1200, 50, 800)],
+    "white noise": [ar1(400, 0.0, 71), ar1(400, 0.0, 72)],
+    "float32": [ar1(500, 0.95, 73).astype(np.float32), ar1(300, 0.95, 74).astype(np.float32)],
+}
+
+
+@pytest.mark.parametrize("name", CORRELATION_SETS)
+@pytest.mark.parametrize("N_max, norm, truncate", [(None, True, False), (None, True, True), (40, False, False), (None, False, True)])
+def test_the_normalized_correlation_function_of_several_series_is_pymbars(timeseries, name, N_max, norm, truncate):
+    A = CORRELATION_SETS[name]
+    B = [a[::-1] + 0.3 for a in A]
+    for Bs in [None, B]:
+        ours = q_pymbar.normalizedFluctuationCorrelationFunctionMultiple(A, Bs, N_max, norm, truncate)
+        theirs = timeseries.normalizedFluctuationCorrelationFunctionMultiple(A, Bs, N_max, norm, truncate)
+        assert ours.shape == theirs.shape
+        # pymbar sums float32 products in float32: errors of 1e-7 of C(0) = 1.
+        rtol, atol = (1e-5, 1e-6) if name == "float32" else (1e-9, 1e-12)
+        np.testing.assert_allclose(ours, theirs, rtol=rtol, atol=atol)
+    assert q_pymbar.normalizedFluctuationCorrelationFunctionMultiple(A)[0] == 1.0
+    with pytest.raises(q_pymbar.ParameterError):
+        q_pymbar.normalizedFluctuationCorrelationFunctionMultiple(tuple(A))
+
+
+@pytest.fixture
+def pymbar_on_statsmodels_013(timeseries, adjusted_acf, monkeypatch):
+    """pymbar with statsmodels' acf taking the keyword pymbar 3.1 passes."""
+    import statsmodels.api as sm
+
+    acf = sm.tsa.stattools.acf
+    monkeypatch.setattr(
+        sm.tsa.stattools, "acf", lambda x, unbiased=False, **kw: acf(x, adjusted=unbiased, **kw)
+    )
+    return timeseries
+
+
+@pytest.mark.parametrize("name", ["transient", "far transient", "late transient", "white noise", "random walk"])
+@pytest.mark.parametrize("bs_nodes", [5, 10])
+def test_the_binary_search_for_equilibration_is_pymbars(pymbar_on_statsmodels_013, name, bs_nodes):
+    x = EQUILIBRATION[name]
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", FutureWarning)  # pymbar's memsafe=True
+        theirs = pymbar_on_statsmodels_013.detectEquilibration_binary_search(x, bs_nodes)
+    ours = q_pymbar.detectEquilibration_binary_search(x, bs_nodes)
+    assert ours[0] == theirs[0] and type(ours[0]) is type(theirs[0])
+    assert_close(ours[1:], theirs[1:], rtol=1e-8)
+    assert q_pymbar.detect_equilibration_binary_search(np.full(20, 1.0)) == (0, 1, 20)
+    with pytest.raises(AssertionError):
+        q_pymbar.detect_equilibration_binary_search(x, 4)
+
+
 MULTIPLE = {
     "unequal lengths": [ar1(n, 0.9, 30 + n) for n in (300, 1200, 50, 800)],
     "rows": ar1(600, 0.8, 31, (4,)).T.copy(),
@@ -282,6 +438,7 @@ def test_statistical_inefficiency_multiple_is_pymbars(timeseries, name, fast):
     assert_close(
         q_pymbar.statistical_inefficiency_multiple(MULTIPLE[name], fast=fast), theirs_g, rtol=1e-10
     )
+    assert type(ours_g) is type(theirs_g)
 
 
 def test_a_constant_process_gives_pymbars_nan_and_warning(timeseries):

@@ -324,3 +324,20 @@ def test_the_compiled_module_reads_only_the_float64_arrays_that_the_package_prep
         with pytest.raises(ValueError, match="float64 array of 1 axes"):
             _core.summarize_series(refused)
     assert _core.summarize_series(np.arange(5.0)).mean == 2.0
+
+
+def test_one_series_gives_the_same_figures_on_any_number_of_threads():
+    # A random walk: its leading run and its window reach far, over many
+    # rounds of lags that several threads share.
+    walk = np.cumsum(np.random.default_rng(28).standard_normal(30000))
+    one = quorv.summarize_series(walk, threads=1)
+    gamma = quorv.gamma_method(walk, threads=1)
+    table = quorv.autocorrelation(walk, 3000, threads=1)
+    for threads in (2, 7, None):
+        assert repr(quorv.summarize_series(walk, threads=threads)) == repr(one)
+        other = quorv.gamma_method(walk, threads=threads)
+        assert (other.error, other.correlation_time, other.window) == (gamma.error, gamma.correlation_time, gamma.window)
+        assert np.array_equal(other.autocorrelation, gamma.autocorrelation)
+        assert np.array_equal(quorv.autocorrelation(walk, 3000, threads=threads), table)
+    with pytest.raises(ValueError, match="threads"):
+        quorv.summarize_series(walk, threads=0)

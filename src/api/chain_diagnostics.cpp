@@ -20,8 +20,8 @@ using detail::normal_scores;
 using detail::prepared_draws;
 
 // A batch computes the normal scores of its shape once when it has enough
-// parameters to share them (R-hat with the bulk and tail ESS of 4 × 1000
-// draws: 1.33 times as fast); a single one computes those its ranks need.
+// parameters to share them (docs/performance.md measures the gain); a
+// single one computes those its ranks need.
 normal_scores scores_for(const chains_view& view, bool ranked) {
   const std::int64_t count = ranked ? detail::split_draw_count(view.chains, view.draws) : 0;
   return normal_scores(count, ranked && view.series >= 4);

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "api/batch/call_threads.h"
 #include "core/data_errors.h"
 #include "core/gamma_method.h"
 #include "quorv/quorv.hpp"
@@ -33,32 +34,34 @@ std::vector<const char*> gamma_verdict_words(std::uint32_t verdict) {
   return words;
 }
 
-gamma_result gamma_method(std::span<const double> values, gamma_options options) {
+gamma_result gamma_method(std::span<const double> values, gamma_options options, int threads) {
   if (values.size() < 2) throw data_error(detail::msg_not_enough_data);
   const std::span<const double> replicas[] = {values};
-  return gamma_method(replica_spans(replicas), options);
+  return gamma_method(replica_spans(replicas), options, threads);
 }
 
-gamma_result gamma_method(replica_spans replicas, gamma_options options) {
+gamma_result gamma_method(replica_spans replicas, gamma_options options, int threads) {
   const replica_spans observables[] = {replicas};
-  return detail::gamma_analysis(observables, {}, options);
+  const int count = detail::thread_count(threads);
+  return detail::gamma_analysis(observables, {}, options, count);
 }
 
 gamma_result derived_gamma_method(const derived_function& f,
                                   std::span<const replica_spans> observables,
                                   gamma_options options,
-                                  std::optional<std::span<const double>> gradient) {
-  return detail::gamma_analysis(observables, {&f, gradient}, options);
+                                  std::optional<std::span<const double>> gradient, int threads) {
+  const int count = detail::thread_count(threads);
+  return detail::gamma_analysis(observables, {&f, gradient}, options, count);
 }
 
 gamma_result derived_gamma_method(const derived_function& f,
                                   std::span<const std::span<const double>> columns,
                                   gamma_options options,
-                                  std::optional<std::span<const double>> gradient) {
+                                  std::optional<std::span<const double>> gradient, int threads) {
   if (!columns.empty() && columns[0].size() < 2) throw data_error(detail::msg_not_enough_data);
   std::vector<replica_spans> observables;
   for (const std::span<const double>& column : columns) observables.emplace_back(&column, 1);
-  return derived_gamma_method(f, observables, options, gradient);
+  return derived_gamma_method(f, observables, options, gradient, threads);
 }
 
 }  // namespace quorv

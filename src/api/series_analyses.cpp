@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "api/batch/call_threads.h"
 #include "core/cutoff_rule.h"
 #include "core/data_errors.h"
 #include "core/drift.h"
@@ -62,10 +63,10 @@ series_moments moments_of(std::span<const double> values) {
 }
 
 series_summary summary_of_series(std::span<const double> values,
-                                 const series_moments& moments) {
+                                 const series_moments& moments, int threads) {
   const std::int64_t n = moments.count;
   const double var = moments.variance;
-  const correlation_run run = correlation_time(deviations(values, moments.mean), var);
+  const correlation_run run = correlation_time(deviations(values, moments.mean), var, threads);
   return {.count = n,
           .mean = moments.mean,
           .variance = var,
@@ -78,12 +79,12 @@ series_summary summary_of_series(std::span<const double> values,
 }
 
 std::vector<double> autocorrelation_of(std::span<const double> values,
-                                       std::int64_t max_lag) {
+                                       std::int64_t max_lag, int threads) {
   const series_moments moments = moments_of(values);
   if (max_lag < 0 || max_lag >= moments.count)
     throw std::invalid_argument("autocorrelation: max_lag must lie in 0 ... n - 1");
   return autocorrelation_function(deviations(values, moments.mean), moments.variance,
-                                  max_lag);
+                                  max_lag, threads);
 }
 
 uneven_summary summary_of_uneven_series(std::span<const double> times,
@@ -129,17 +130,20 @@ uneven_summary summary_of_uneven_series(std::span<const double> times,
 
 namespace quorv {
 
-series_summary summarize_series(std::span<const double> values) {
-  return detail::summary_of_series(values, detail::moments_of(values));
+series_summary summarize_series(std::span<const double> values, int threads) {
+  const int count = detail::thread_count(threads);
+  return detail::summary_of_series(values, detail::moments_of(values), count);
 }
 
 std::vector<double> autocorrelation(std::span<const double> values) {
-  return detail::autocorrelation_of(values,
-                                    static_cast<std::int64_t>(values.size()) / 3);
+  return detail::autocorrelation_of(values, static_cast<std::int64_t>(values.size()) / 3,
+                                    detail::thread_count(0));
 }
 
-std::vector<double> autocorrelation(std::span<const double> values, std::int64_t max_lag) {
-  return detail::autocorrelation_of(values, max_lag);
+std::vector<double> autocorrelation(std::span<const double> values, std::int64_t max_lag,
+                                    int threads) {
+  const int count = detail::thread_count(threads);
+  return detail::autocorrelation_of(values, max_lag, count);
 }
 
 uneven_summary summarize_uneven_series(std::span<const double> times,

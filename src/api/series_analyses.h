@@ -24,13 +24,14 @@ struct series_moments {
 // Throws data_error("not enough data") for n < 2.
 series_moments moments_of(std::span<const double> values);
 
-// The summary of `values`, whose moments are `moments`.
+// The summary of `values`, whose moments are `moments`, the lags summed on
+// up to `threads` threads (≥ 1; the same bits on any number).
 series_summary summary_of_series(std::span<const double> values,
-                                 const series_moments& moments);
+                                 const series_moments& moments, int threads = 1);
 
 // c(0) … c(max_lag); std::invalid_argument for a max_lag outside 0 … n − 1.
 std::vector<double> autocorrelation_of(std::span<const double> values,
-                                       std::int64_t max_lag);
+                                       std::int64_t max_lag, int threads = 1);
 
 uneven_summary summary_of_uneven_series(std::span<const double> times,
                                         std::span<const double> values,

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/lag_sums.h"
+#include "core/simd/vector_form.h"
 
 namespace quorv::detail {
 
@@ -22,9 +23,9 @@ double zero_lag_sum(std::span<const double> d) {
 }
 
 // The lags are summed in blocks half as wide as the form's widest: they
-// cost about as much per lag (4 to 10 % more at 512 bits), and the lags
-// summed past a window or the end of a run, which are lost, are half as
-// many (a window of 95 lags takes 128 instead of 192).
+// cost about as much per lag, and the lags summed past a window or the end
+// of a run, which are lost, are half as many (a window of 95 lags takes 128
+// instead of 192).
 std::int64_t block_width() {
   return std::max<std::int64_t>(1, lag_block() / 2);
 }
@@ -34,19 +35,20 @@ double at_least_one(double g) { return g < 1.0 ? 1.0 : g; }
 // The sum of g over the lags of `rule`, the numerators of C(t), 2·(n − t)
 // times the covariance over it, formed by `numerators(first, last, out)` a
 // block of lags at a time; a fast rule skips the blocks that hold none of
-// its lags. `width` lags at a time (block_width(), read once by the caller
-// that sizes its own buffers with it).
+// its lags. `half_block` lags in the first round, on one thread, then
+// `round` lags at a time on up to `threads` threads (both read once by the
+// caller that sizes its own buffers with them).
 template <class Numerators>
-double inefficiency_sum(std::int64_t width, Numerators&& numerators, std::int64_t n,
-                        double covariance, inefficiency_rule rule) {
-  std::vector<double> numerator(static_cast<std::size_t>(width));
+double inefficiency_sum(std::int64_t half_block, std::int64_t round, Numerators&& numerators,
+                        std::int64_t n, double covariance, inefficiency_rule rule, int threads) {
+  std::vector<double> numerator(static_cast<std::size_t>(round));
   double g = 1.0;
   std::int64_t t = 1;
   std::int64_t step = 1;
-  while (t < n - 1) {
+  for (std::int64_t width = half_block; t < n - 1; width = round) {
     const std::int64_t first = t;
     const std::int64_t last = std::min(n - 2, t + width - 1);
-    numerators(first, last, numerator.data());
+    numerators(first, last, numerator.data(), first == 1 ? 1 : threads);
     for (; t <= last; t += step, step += rule.fast ? 1 : 0) {
       const double c = numerator[static_cast<std::size_t>(t - first)] /
                        (2.0 * static_cast<double>(n - t) * covariance);
@@ -68,17 +70,46 @@ std::vector<double> joined(std::span<const double> x, std::span<const double> y)
 
 }  // namespace
 
-std::vector<double> lag_sums_to_end(std::span<const double> d) {
+// One FFT of numpy costs as much as about 4000 to 7000 exact lags at 512
+// bits on one core, for n = 10^4 … 10^6 (fewer in narrower forms, which sum
+// fewer lags at a time); on several threads the lags are summed about half
+// as many times faster as there are threads.
+std::int64_t fft_lag_budget(std::int64_t n, int threads) {
+  const std::int64_t one_thread = std::int64_t{512} * lanes_of(active_vector_form());
+  const int workers = lag_sum_threads(n, one_thread * threads, threads);
+  return one_thread * std::max(1, workers / 2);
+}
+
+std::vector<double> lag_products(std::span<const double> a, std::span<const double> b,
+                                 std::int64_t first, std::int64_t last, int threads) {
+  const std::int64_t n = length_of(a);
+  std::vector<double> sums(static_cast<std::size_t>(last - first + 1));
+  double* out = sums.data();
+  if (b.empty()) {
+    if (first == 0) {
+      *out++ = zero_lag_sum(a);
+      ++first;
+    }
+    if (first <= last) lag_sums(a.data(), n, first, last, out, threads);
+    return sums;
+  }
+  // Σ a(j)·b(j + t) is the lag n + t sum of a joined to b.
+  const std::vector<double> ab = joined(a, b);
+  lag_sums(ab.data(), 2 * n, n + first, n + last, out, threads);
+  return sums;
+}
+
+std::vector<double> lag_sums_to_end(std::span<const double> d, int threads) {
   const std::int64_t n = length_of(d);
   std::vector<double> sums(d.size());
   if (n == 0) return sums;
   sums[0] = zero_lag_sum(d);
-  if (n > 1) lag_sums(d.data(), n, 1, n - 1, sums.data() + 1);
+  if (n > 1) lag_sums(d.data(), n, 1, n - 1, sums.data() + 1, threads);
   return sums;
 }
 
-sokal_estimate sokal_window(std::span<const double> deviations,
-                            std::int64_t walkers, double c) {
+sokal_estimate sokal_window(std::span<const double> deviations, std::int64_t walkers, double c,
+                            std::int64_t max_lag, int threads) {
   const std::int64_t n = length_of(deviations) / walkers;
   const auto row = [&](std::int64_t k) {
     return deviations.subspan(static_cast<std::size_t>(k * n));
@@ -103,96 +134,106 @@ sokal_estimate sokal_window(std::span<const double> deviations,
   const double tau_0 = 2.0 * running - 1.0;
   const bool starts_inside = 0.0 < c * tau_0;
   double tau = tau_0;
-  const std::int64_t width = block_width();
-  std::vector<double> sums(static_cast<std::size_t>(walkers * width));
-  for (std::int64_t first = 1; first < n; first += width) {
-    const std::int64_t last = std::min(n - 1, first + width - 1);
+  const std::int64_t half_block = block_width();
+  const std::int64_t round = lags_per_round(n, threads, half_block);
+  std::vector<double> sums(static_cast<std::size_t>(walkers * round));
+  const std::int64_t end = std::min(n - 1, max_lag);
+  for (std::int64_t first = 1, width = half_block; first <= end; first += width, width = round) {
+    const std::int64_t last = std::min(end, first + width - 1);
     for (std::int64_t k = 0; k < walkers; ++k)
-      lag_sums(row(k).data(), n, first, last, sums.data() + k * width);
+      lag_sums(row(k).data(), n, first, last, sums.data() + k * width, first == 1 ? 1 : threads);
     for (std::int64_t t = first; t <= last; ++t) {
       running += walker_mean(sums.data() + (t - first), width);
       tau = 2.0 * running - 1.0;
       if ((static_cast<double>(t) < c * tau) != starts_inside)
         return starts_inside ? found(t, tau) : found(0, tau_0);
+      if (starts_inside && c * tau > static_cast<double>(max_lag)) return found(-1, tau);
       // A running sum that is not a number keeps every later mask false.
       if (!starts_inside && std::isnan(running)) return found(n - 1, tau);
     }
   }
+  if (end < n - 1) return found(-1, tau);
   return starts_inside ? found(0, tau_0) : found(n - 1, tau);
 }
 
 double statistical_inefficiency(std::span<const double> a,
                                 std::span<const double> b, double covariance,
-                                inefficiency_rule rule) {
+                                inefficiency_rule rule, int threads) {
   const std::int64_t n = length_of(a);
-  const std::int64_t width = block_width();
+  const std::int64_t half_block = block_width();
+  const std::int64_t round = lags_per_round(n, threads, half_block);
   if (b.empty()) {
     return inefficiency_sum(
-        width,
-        [&](std::int64_t first, std::int64_t last, double* numerators) {
-          lag_sums(a.data(), n, first, last, numerators);
+        half_block, round,
+        [&](std::int64_t first, std::int64_t last, double* numerators, int on) {
+          lag_sums(a.data(), n, first, last, numerators, on);
           // Each term a(j)·a(j + t) twice: twice the sum, exactly.
           for (std::int64_t i = 0; i <= last - first; ++i) numerators[i] *= 2;
         },
-        n, covariance, rule);
+        n, covariance, rule, threads);
   }
   // Σ a(j)·b(j + t) is the lag n + t sum of a joined to b, and
   // Σ b(j)·a(j + t) that of b joined to a.
   const std::vector<double> ab = joined(a, b);
   const std::vector<double> ba = joined(b, a);
-  std::vector<double> other(static_cast<std::size_t>(width));
+  std::vector<double> other(static_cast<std::size_t>(round));
   return inefficiency_sum(
-      width,
-      [&](std::int64_t first, std::int64_t last, double* numerators) {
-        lag_sums(ab.data(), 2 * n, n + first, n + last, numerators);
-        lag_sums(ba.data(), 2 * n, n + first, n + last, other.data());
+      half_block, round,
+      [&](std::int64_t first, std::int64_t last, double* numerators, int on) {
+        lag_sums(ab.data(), 2 * n, n + first, n + last, numerators, on);
+        lag_sums(ba.data(), 2 * n, n + first, n + last, other.data(), on);
         for (std::int64_t i = 0; i <= last - first; ++i)
           numerators[i] += other[static_cast<std::size_t>(i)];
       },
-      n, covariance, rule);
+      n, covariance, rule, threads);
 }
 
-std::vector<double> adjusted_inefficiency_terms(std::span<const double> d,
-                                                double mintime) {
+adjusted_terms adjusted_inefficiency_terms(std::span<const double> d, double mintime,
+                                           std::int64_t max_lag, int threads) {
   const std::int64_t n = length_of(d);
-  std::vector<double> terms;
-  if (n < 2) return terms;
+  adjusted_terms result{{}, true};
+  std::vector<double>& terms = result.terms;
+  if (n < 2) return result;
   const double zero_lag = zero_lag_sum(d) / static_cast<double>(n);
-  const std::int64_t width = block_width();
-  std::vector<double> sums(static_cast<std::size_t>(width));
-  for (std::int64_t first = 1; first < n; first += width) {
-    const std::int64_t last = std::min(n - 1, first + width - 1);
-    lag_sums(d.data(), n, first, last, sums.data());
+  const std::int64_t half_block = block_width();
+  const std::int64_t round = lags_per_round(n, threads, half_block);
+  std::vector<double> sums(static_cast<std::size_t>(round));
+  const std::int64_t end = std::min(n - 1, max_lag);
+  for (std::int64_t first = 1, width = half_block; first <= end; first += width, width = round) {
+    const std::int64_t last = std::min(end, first + width - 1);
+    lag_sums(d.data(), n, first, last, sums.data(), first == 1 ? 1 : threads);
     for (std::int64_t t = first; t <= last; ++t) {
       const double c =
           sums[static_cast<std::size_t>(t - first)] / static_cast<double>(n - t) / zero_lag;
-      if (c <= 0 && static_cast<double>(t) > mintime) return terms;
+      if (c <= 0 && static_cast<double>(t) > mintime) return result;
       terms.push_back(2.0 * c * (1.0 - static_cast<double>(t) / static_cast<double>(n)));
-      if (std::isnan(terms.back())) return terms;
+      if (std::isnan(terms.back())) return result;
     }
   }
-  return terms;
+  result.complete = end == n - 1;
+  return result;
 }
 
 inefficiency_with_correlation statistical_inefficiency_multiple(
     std::span<const std::span<const double>> deviations, double variance,
-    double mean_length, bool fast, bool keep_correlation) {
+    double mean_length, bool fast, bool keep_correlation, int threads) {
   std::int64_t longest = 0;
   for (const auto d : deviations) longest = std::max(longest, length_of(d));
-  const std::int64_t width = block_width();
-  std::vector<double> sums(deviations.size() * static_cast<std::size_t>(width));
+  const std::int64_t half_block = block_width();
+  const std::int64_t round = lags_per_round(longest, threads, half_block);
+  std::vector<double> sums(deviations.size() * static_cast<std::size_t>(round));
   inefficiency_with_correlation result{1.0, {}};
   double& g = result.g;
   std::int64_t t = 1;
   std::int64_t step = 1;
-  while (t < longest - 1) {
+  for (std::int64_t width = half_block; t < longest - 1; width = round) {
     const std::int64_t first = t;
     const std::int64_t last = std::min(longest - 2, t + width - 1);
     for (std::size_t k = 0; k < deviations.size(); ++k) {
       const std::int64_t n = length_of(deviations[k]);
       if (first < n)
         lag_sums(deviations[k].data(), n, first, std::min(last, n - 1),
-                 sums.data() + k * static_cast<std::size_t>(width));
+                 sums.data() + k * static_cast<std::size_t>(width), first == 1 ? 1 : threads);
     }
     for (; t <= last; t += step, step += fast ? 1 : 0) {
       double numerator = 0.0;

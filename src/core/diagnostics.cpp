@@ -121,8 +121,8 @@ std::uint64_t order_key(double v) {
 }
 
 // The draws sorted by value, by a least-significant-digit radix sort of their
-// keys a byte at a time; a byte that all keys share costs no pass. It makes
-// R-hat with the bulk and tail ESS 1.46 times as fast as std::sort does.
+// keys a byte at a time; a byte that all keys share costs no pass (faster
+// than std::sort on the whole diagnostics: docs/performance.md).
 void sort_values(const std::vector<double>& values, std::int64_t chains, std::int64_t draws,
                  std::vector<ranked>& order, std::vector<ranked>& spare) {
   constexpr int digits = 8;

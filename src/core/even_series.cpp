@@ -39,28 +39,29 @@ std::vector<double> deviations(std::span<const double> x, double mean) {
 }
 
 std::vector<double> autocorrelation_function(std::span<const double> d, double var,
-                                             std::int64_t max_lag) {
+                                             std::int64_t max_lag, int threads) {
   const std::int64_t n = length_of(d);
   std::vector<double> c(static_cast<std::size_t>(max_lag) + 1);
-  if (max_lag >= 1) lag_sums(d.data(), n, 1, max_lag, c.data() + 1);
+  if (max_lag >= 1) lag_sums(d.data(), n, 1, max_lag, c.data() + 1, threads);
   c[0] = 1;
   for (std::int64_t i = 1; i <= max_lag; ++i)
     c[static_cast<std::size_t>(i)] = normalised_lag(c[static_cast<std::size_t>(i)], n, i, var);
   return c;
 }
 
-correlation_run correlation_time(std::span<const double> d, double var) {
+correlation_run correlation_time(std::span<const double> d, double var, int threads) {
   const std::int64_t n = length_of(d);
   const std::int64_t m = n / 3;
   const std::int64_t block = lag_block();
-  std::vector<double> sums(static_cast<std::size_t>(block));
+  const std::int64_t round = lags_per_round(n, threads, block);
+  std::vector<double> sums(static_cast<std::size_t>(round));
   double tau = 1;
   // The first block is half as wide: it costs about as much per lag, and
   // the leading run of most series ends within it.
   std::int64_t width = std::max<std::int64_t>(1, block / 2);
-  for (std::int64_t first = 1; first <= m; first += width, width = block) {
+  for (std::int64_t first = 1; first <= m; first += width, width = round) {
     const std::int64_t last = std::min(m, first + width - 1);
-    lag_sums(d.data(), n, first, last, sums.data());
+    lag_sums(d.data(), n, first, last, sums.data(), threads);
     for (std::int64_t i = first; i <= last; ++i) {
       const double c = normalised_lag(sums[static_cast<std::size_t>(i - first)], n, i, var);
       if (!(c > 0)) return {tau, i - 1};

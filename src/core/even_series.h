@@ -26,9 +26,10 @@ std::vector<double> deviations(std::span<const double> x, double mean);
 
 // c(0) … c(max_lag) from the deviations d (n of them, max_lag < n):
 // c(0) = 1 and c(i) = (Σ d(j)·d(j + i) / ((n − i)·var) + 1/n) / (1 − 1/n)².
-// Every lag is summed in full: O(n · max_lag).
+// Every lag is summed in full: O(n · max_lag), on up to `threads` threads
+// (the same bits on any number).
 std::vector<double> autocorrelation_function(std::span<const double> d, double var,
-                                             std::int64_t max_lag);
+                                             std::int64_t max_lag, int threads = 1);
 
 // The correlation time and the lags it was summed from.
 struct correlation_run {
@@ -39,7 +40,9 @@ struct correlation_run {
 // 1 + 2·Σ c(j) over the leading run of positive c(j), j = 1 … n/3, added in
 // increasing j. The lags are summed a block at a time and the summing stops
 // after the first block that holds a c(j) that is not greater than 0 (or
-// not a number), so the cost is O(n · (length + block)), not O(n²).
-correlation_run correlation_time(std::span<const double> d, double var);
+// not a number), so the cost is O(n · (length + block)), not O(n²). After
+// the first block the rounds are as wide as `threads` threads pay for
+// (lags_per_round); the result is the same bits on any number.
+correlation_run correlation_time(std::span<const double> d, double var, int threads = 1);
 
 }  // namespace quorv::detail

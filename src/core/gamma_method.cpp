@@ -240,13 +240,18 @@ projected_deviations project(std::span<const replica_spans> observables,
 // demand: each replica's lag sums from core/lag_sums.h, the
 // replicas' sums of a lag added in replica order. A block is half as wide
 // as the lag sums' own (64 lags at 512 bits), which costs about as much
-// per lag and stops short windows sooner.
+// per lag and stops short windows sooner. After the first block the rounds
+// are as wide as the threads pay for (lags_per_round), each replica's lags
+// split over them by blocks: the same bits on any number.
 class gamma_function final : public gamma_sequence {
  public:
-  gamma_function(const projected_deviations& deviations, const gamma_layout& layout)
+  gamma_function(const projected_deviations& deviations, const gamma_layout& layout,
+                 int threads)
       : d_(deviations.d.get()),
         layout_(layout),
-        block_(std::max<std::int64_t>(1, lag_block() / 2)) {
+        threads_(threads),
+        block_(std::max<std::int64_t>(1, lag_block() / 2)),
+        round_(lags_per_round(layout.total, threads, block_)) {
     gamma_.push_back(deviations.gamma0);
   }
 
@@ -259,17 +264,19 @@ class gamma_function final : public gamma_sequence {
  private:
   void sum_next_block() {
     const auto first = static_cast<std::int64_t>(gamma_.size());
-    const std::int64_t last = std::min(layout_.longest_window, first + block_ - 1);
-    const auto width = static_cast<std::size_t>(last - first + 1);
-    totals_.assign(width, 0.0);
-    sums_.resize(width);
+    // The first block on one thread, where most windows are found.
+    const std::int64_t width = first == 1 ? block_ : round_;
+    const std::int64_t last = std::min(layout_.longest_window, first + width - 1);
+    const auto lags = static_cast<std::size_t>(last - first + 1);
+    totals_.assign(lags, 0.0);
+    sums_.resize(lags);
     const double* replica = d_;
     for (const std::int64_t n : layout_.lengths) {
-      lag_sums(replica, n, first, last, sums_.data());
-      for (std::size_t k = 0; k < width; ++k) totals_[k] += sums_[k];
+      lag_sums(replica, n, first, last, sums_.data(), first == 1 ? 1 : threads_);
+      for (std::size_t k = 0; k < lags; ++k) totals_[k] += sums_[k];
       replica += n;
     }
-    for (std::size_t k = 0; k < width; ++k) {
+    for (std::size_t k = 0; k < lags; ++k) {
       const std::int64_t t = first + static_cast<std::int64_t>(k);
       gamma_.push_back(totals_[k] / static_cast<double>(layout_.total - layout_.replicas() * t));
     }
@@ -277,7 +284,9 @@ class gamma_function final : public gamma_sequence {
 
   const double* d_;  // the deviations of every replica, one after another
   const gamma_layout& layout_;
-  std::int64_t block_;
+  int threads_;
+  std::int64_t block_;  // the first round's lags
+  std::int64_t round_;  // the later rounds' lags
   std::vector<double> sums_;    // one replica's sums of the block
   std::vector<double> totals_;  // the replicas' sums of the block
   std::vector<double> gamma_;   // Γ(0) … Γ(summed so far)
@@ -459,7 +468,8 @@ void require_valid_batch(std::int64_t replicas, std::int64_t length,
 }
 
 gamma_result gamma_analysis(std::span<const replica_spans> observables,
-                            const derived_quantity& quantity, const gamma_options& options) {
+                            const derived_quantity& quantity, const gamma_options& options,
+                            int threads) {
   const gamma_layout layout = layout_of(observables);
   require_valid_quantity(quantity, observables.size());
   require_valid_options(options, layout.longest_window);
@@ -471,7 +481,7 @@ gamma_result gamma_analysis(std::span<const replica_spans> observables,
   });
   const projection_scale scale = projection_of(point.gradient, means);
   projected_deviations deviations = project(observables, scale, means, layout);
-  gamma_function gamma(deviations, layout);
+  gamma_function gamma(deviations, layout, threads);
   // The blocking takes the deviations in place, once every Γ(t) is formed.
   const blocks_source blocks = [&] { return blocking_of(deviations.d.get(), layout); };
   return gamma_figures(gamma, blocks, point.values, layout, options, scale.exponent);

@@ -52,9 +52,13 @@ struct derived_quantity {
 // the window is found. Throws std::invalid_argument for no observable, no
 // replica, a replica of fewer than 2 values, observables whose replicas
 // differ in number or length, a gradient of other than p values, S < 0 or
-// not finite, and a window outside 0 … W_max.
+// not finite, and a window outside 0 … W_max. After the first block the
+// lags are summed in rounds as wide as `threads` threads pay for
+// (lags_per_round), split over them by blocks of lags: the same bits on
+// any number of threads.
 gamma_result gamma_analysis(std::span<const replica_spans> observables,
-                            const derived_quantity& quantity, const gamma_options& options);
+                            const derived_quantity& quantity, const gamma_options& options,
+                            int threads = 1);
 
 // ---- The parts that every source of Γ(t) shares --------------------------
 //

@@ -4,11 +4,13 @@
 // one rounded add at a time, so every sum equals the plain loop's bits.
 #include "core/lag_sums.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 #include "core/simd/vector_dispatch.h"
 #include "core/simd/vector_lanes.h"
+#include "core/work_threads.h"
 
 namespace quorv::detail {
 
@@ -103,9 +105,33 @@ std::int64_t lag_block() {
   return lanes == 1 ? 1 : lanes * chains_for(lanes);
 }
 
+int lag_sum_threads(std::int64_t n, std::int64_t lags, int threads) {
+  const std::int64_t block = lag_block();
+  const std::int64_t blocks = (lags + block - 1) / block;
+  const std::int64_t paying = n * lags / thread_products;
+  return static_cast<int>(std::max<std::int64_t>(1, std::min({std::int64_t{threads}, blocks, paying})));
+}
+
+std::int64_t lags_per_round(std::int64_t n, int threads, std::int64_t width) {
+  const std::int64_t block = lag_block();
+  const int workers = lag_sum_threads(n, block * threads, threads);
+  return workers > 1 ? std::max(width, block * workers) : width;
+}
+
 void lag_sums(const double* d, std::int64_t n, std::int64_t first, std::int64_t last,
-              double* sums) {
-  run_in_form<lag_sum_family>(d, n, first, last, sums);
+              double* sums, int threads) {
+  const std::int64_t lags = last - first + 1;
+  const int workers = lag_sum_threads(n, lags, threads);
+  if (workers == 1) return run_in_form<lag_sum_family>(d, n, first, last, sums);
+  // Equal shares of whole blocks, one share per thread.
+  const std::int64_t block = lag_block();
+  const std::int64_t blocks = (lags + block - 1) / block;
+  const std::int64_t share = (blocks + workers - 1) / workers * block;
+  const std::int64_t shares = (lags + share - 1) / share;
+  run_workers(workers, shares, [&](int, std::int64_t k) {
+    const std::int64_t from = first + k * share;
+    run_in_form<lag_sum_family>(d, n, from, std::min(last, from + share - 1), sums + k * share);
+  });
 }
 
 }  // namespace quorv::detail

@@ -9,13 +9,35 @@ namespace quorv::detail {
 // sums[i − first] = d[0]·d[i] + d[1]·d[1 + i] + … + d[n − 1 − i]·d[n − 1],
 // added one rounded product after another in that order, for every lag
 // i = first … last (1 ≤ first ≤ last < n), in the active vector form
-// (active_vector_form). Every form gives the same bits.
+// (active_vector_form), on up to `threads` threads (≥ 1; lag_sum_threads of
+// them), each taking whole blocks of consecutive lags. Every form and every
+// number of threads gives the same bits: each lag's sum stays one
+// sequence, summed by one thread.
 void lag_sums(const double* d, std::int64_t n, std::int64_t first, std::int64_t last,
-              double* sums);
+              double* sums, int threads = 1);
+
+// The threads worth starting for `lags` lags of n values: at most
+// `threads`, one per block of lag_block() lags, and each given at least
+// thread_products products (below that, starting a thread costs more than
+// it saves).
+int lag_sum_threads(std::int64_t n, std::int64_t lags, int threads);
+
+// The products a thread must be given to pay for its start: with 2^22
+// (4·10^6, about 0.15 ms at 512 bits) each, 2 to 15 threads sum 1.6 to 2.6
+// times faster than one; with a quarter of that they are barely faster, or
+// slower.
+inline constexpr std::int64_t thread_products = std::int64_t{1} << 22;
 
 // How many consecutive lags one block of the active form sums side by side: a
 // caller that stops early loses the least work when it asks for this many at
 // a time.
 std::int64_t lag_block();
+
+// How many lags a caller that stops partway (at a window, at the end of a
+// run) sums in one round: `width`, its round on one thread, or a block for
+// each thread worth starting when that is more. A long run's wall time then
+// falls with the threads; its first round stays as on one thread, since
+// most runs end within it.
+std::int64_t lags_per_round(std::int64_t n, int threads, std::int64_t width);
 
 }  // namespace quorv::detail

@@ -11,8 +11,13 @@ DESCRIPTION
       autocorrelation time of every parameter, in Sokal's window.
     - function_1d(x): the normalised autocorrelation function of a series.
     - auto_window(taus, c): the window of a table tau(0), tau(1), ...
+    - get_autocorr_time(chain, discard=0, thin=1, c=5, tol=50, quiet=False):
+      what an EnsembleSampler's get_autocorr_time gives, from the array its
+      get_chain() returns (or from the sampler or backend itself).
     - AutocorrError: raised when the chain is too short for its estimate,
-      which it carries as its attribute tau.
+      which it carries as its attribute tau; where emcee is installed, a
+      subclass of emcee's own, so that "except emcee.autocorr.AutocorrError"
+      catches it too.
 
 DEFINITIONS
     For a walker's series x(0) ... x(n - 1), d(j) = x(j) - mean(x) (numpy's
@@ -27,14 +32,19 @@ DEFINITIONS
 
     emcee forms r(t) by an FFT of the whole series padded to 2*2^k values;
     here every r(t) is summed directly, its products in increasing j, a
-    block of lags at a time for all walkers, and the sum stops at the block
-    that holds the window. The figures agree with emcee's to the FFT's
-    rounding (1e-8 relative at worst, far closer in practice), and the cost is
-    O(n*M*walkers) instead of O(n log n * walkers): a converged chain,
-    whose window is short, costs a fraction of the FFT; a chain whose window
-    runs to a large part of n (one far too short, for which emcee raises
-    AutocorrError unless quiet) costs more. function_1d needs every lag and
-    is O(n^2): slower than the FFT beyond a few thousand values.
+    block of lags at a time for all walkers (on every processor where the
+    work pays, QUORV_NUM_THREADS when it is set: the same bits on any
+    number), and the sum stops at the block that holds the window. The
+    figures agree with emcee's to the FFT's rounding (1e-8 relative at
+    worst, far closer in practice), at a cost of O(n*M*walkers) instead of
+    O(n log n * walkers): a converged chain, whose window is short, costs a
+    fraction of the FFT. Where the window needs more lags than one FFT of
+    the series costs (a chain far too short for its correlation, such as a
+    random walk, or any chain early in a run), the lags summed so far are
+    dropped and the answer is emcee's own FFT, the same operations in the
+    same order, so the same bits as emcee's; function_1d likewise takes
+    emcee's FFT once the series is longer than the lags that FFT costs
+    (about 4000 on one core at 512 bits).
 
 KEPT FROM EMCEE
     - The window is found as emcee finds it, as the first index of the
@@ -68,19 +78,26 @@ import numpy as np
 from quorv._core import _compat
 from quorv.compat._arrays import float64, real_array
 
-__all__ = ["function_1d", "integrated_time", "auto_window", "AutocorrError"]
+__all__ = ["function_1d", "integrated_time", "auto_window", "get_autocorr_time", "AutocorrError"]
 
 logger = logging.getLogger(__name__)
 
 
-class AutocorrError(Exception):
+try:  # emcee's own class, so that code catching emcee's error catches this one
+    from emcee.autocorr import AutocorrError as _PackageAutocorrError
+except ImportError:
+    _PackageAutocorrError = Exception
+
+
+class AutocorrError(_PackageAutocorrError):
     """Raised if the chain is too short to estimate an autocorrelation time.
 
-    The estimate made anyway is its attribute tau."""
+    The estimate made anyway is its attribute tau. Where emcee is installed,
+    a subclass of emcee.autocorr.AutocorrError."""
 
     def __init__(self, tau, *args, **kwargs):
         self.tau = tau
-        super().__init__(*args, **kwargs)
+        Exception.__init__(self, *args, **kwargs)  # the message alone, whichever the base
 
 
 def function_1d(x):
@@ -94,7 +111,28 @@ def function_1d(x):
         raise ValueError("invalid dimensions for 1D autocorrelation function")
     if x.size == 0:
         raise ValueError("x must hold at least one value")
+    if x.size - 1 > _compat.fft_lag_budget(x.size):
+        return _fft_function_1d(x)
     acf = _compat.lag_sums_to_end(float64(x - np.mean(x)))
+    acf /= acf[0]
+    return acf
+
+
+def _next_pow_two(n):
+    """The smallest power of two at least n (1 for n <= 1)."""
+    i = 1
+    while i < n:
+        i = i << 1
+    return i
+
+
+def _fft_function_1d(x):
+    """emcee's function_1d as emcee forms it: numpy's FFT of the deviations
+    padded to twice the next power of two, the same operations in the same
+    order, so the same bits."""
+    n = _next_pow_two(len(x))
+    f = np.fft.fft(x - np.mean(x), n=2 * n)
+    acf = np.fft.ifft(f * np.conjugate(f))[: len(x)].real
     acf /= acf[0]
     return acf
 
@@ -147,11 +185,27 @@ def _window(chain, c):
         taus = 2.0 * np.cumsum(f) - 1.0
         window = auto_window(taus, c)
         return taus[window], window
-    window, tau, zero_lags = _compat.sokal_window(float64(_walker_deviations(chain)), float(c))
+    window, tau, zero_lags = _compat.sokal_window(
+        float64(_walker_deviations(chain)), float(c), _compat.fft_lag_budget(n_t)
+    )
+    if window < 0:  # a window beyond what the exact sums pay for: emcee's own FFT
+        return _fft_window(chain, c)
     # emcee normalises each walker by its lag 0: the same division, for
     # numpy's warning when that is 0.
     np.divide(zero_lags, zero_lags)
     return tau, window
+
+
+def _fft_window(chain, c):
+    """(tau(M), M) as emcee finds them, from its FFT of each walker."""
+    n_t, n_w = chain.shape
+    f = np.zeros(n_t)
+    for k in range(n_w):
+        f += _fft_function_1d(chain[:, k])
+    f /= n_w
+    taus = 2.0 * np.cumsum(f) - 1.0
+    window = auto_window(taus, c)
+    return taus[window], window
 
 
 def _estimates(x, c):
@@ -209,3 +263,21 @@ def integrated_time(x, c=5, tol=50, quiet=False):
         logger.warning(msg)
 
     return tau_est
+
+
+def get_autocorr_time(chain, discard=0, thin=1, c=5, tol=50, quiet=False):
+    """The autocorrelation time of a sampler's chain, as emcee's
+    EnsembleSampler.get_autocorr_time(discard=, thin=, **kwargs) gives it.
+
+    chain: the array of shape (n_steps, n_walkers, n_dim) that the
+    sampler's get_chain() returns, or the sampler (or its backend) itself.
+    discard: the steps dropped as burn-in; thin: every thin-th step kept
+    after them. As emcee: the steps chain[discard + thin - 1 :: thin] (the
+    first kept is the thin-th after the burn-in), and the estimate is thin
+    times integrated_time of them with c, tol and quiet, so that it is in
+    steps, not in thinned steps."""
+    if hasattr(chain, "get_chain"):
+        steps = chain.get_chain(discard=discard, thin=thin)
+    else:
+        steps = real_array(chain, "chain")[discard + thin - 1 :: thin]
+    return thin * integrated_time(steps, c=c, tol=tol, quiet=quiet)

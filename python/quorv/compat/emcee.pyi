@@ -13,3 +13,11 @@ def auto_window(taus: NDArray[np.float64], c: float) -> int: ...
 def integrated_time(
     x: ArrayLike, c: float = 5, tol: float = 50, quiet: bool = False
 ) -> NDArray[np.float64]: ...
+def get_autocorr_time(
+    chain: ArrayLike | object,
+    discard: int = 0,
+    thin: int = 1,
+    c: float = 5,
+    tol: float = 50,
+    quiet: bool = False,
+) -> NDArray[np.float64]: ...

@@ -150,6 +150,7 @@ NOT KEPT
 """
 
 import math
+import warnings
 
 import numpy as np
 
@@ -158,12 +159,24 @@ from quorv.compat._arrays import float64, real_array
 
 __all__ = [
     "statistical_inefficiency",
+    "statistical_inefficiency_fft",
     "statistical_inefficiency_multiple",
+    "integrated_autocorrelation_time",
+    "integrated_autocorrelation_time_multiple",
+    "normalized_fluctuation_correlation_function",
+    "normalized_fluctuation_correlation_function_multiple",
     "detect_equilibration",
+    "detect_equilibration_binary_search",
     "subsample_correlated_data",
     "statisticalInefficiency",
+    "statisticalInefficiency_fft",
     "statisticalInefficiencyMultiple",
+    "integratedAutocorrelationTime",
+    "integratedAutocorrelationTimeMultiple",
+    "normalizedFluctuationCorrelationFunction",
+    "normalizedFluctuationCorrelationFunctionMultiple",
     "detectEquilibration",
+    "detectEquilibration_binary_search",
     "subsampleCorrelatedData",
     "ParameterError",
 ]
@@ -186,12 +199,57 @@ def _deviations(A_n):
     return np.subtract(A_n, A_n.mean(), dtype=np.float64)
 
 
+def _next_regular(target):
+    """The smallest 2^a * 3^b * 5^c at least target (target itself up to 6):
+    the FFT length statsmodels pads to."""
+    if target <= 6:
+        return target
+    best = 1 << (target - 1).bit_length()
+    p5 = 1
+    while p5 < best:
+        p35 = p5
+        while p35 < best:
+            p2 = 1 << (-(-target // p35) - 1).bit_length()
+            best = min(best, p2 * p35)
+            p35 *= 3
+        best = min(best, p35)
+        p5 *= 5
+    return min(best, p5)
+
+
+def _fft_terms(d, mintime):
+    """The terms 2*C(t)*(1 - t/N) of pymbar's FFT-based g as pymbar forms
+    them: statsmodels' adjusted autocorrelation by numpy's FFT of the
+    deviations padded to the next regular length above 2N, up to the lag
+    before the first C(t) <= 0 with t > mintime."""
+    N = d.size
+    f = np.fft.fft(d, n=_next_regular(2 * N + 1))
+    acov = (np.fft.ifft(f * np.conjugate(f))[:N] / np.arange(N, 0, -1)).real
+    C_t = acov / acov[0]
+    t_grid = np.arange(N).astype("float")
+    g_t = 2.0 * C_t * (1.0 - t_grid / float(N))
+    stops = np.where((C_t <= 0) & (t_grid > mintime))[0]
+    return g_t[1 : stops[0] if stops.size else N]
+
+
 def _fft_inefficiency(A_n, mintime):
-    """pymbar's FFT-based g (statsmodels' adjusted autocorrelation), summed directly."""
+    """pymbar's FFT-based g (statsmodels' adjusted autocorrelation): its lags
+    summed directly while they cost less than the FFT, by the FFT beyond."""
     x = np.asarray(A_n, dtype=np.float64)
-    terms = _compat.adjusted_inefficiency_terms(float64(x - x.mean()), float(mintime))
+    if x.size == 0:
+        raise ValueError("A_n must hold at least one value")
+    d = float64(x - x.mean())
+    terms, complete = _compat.adjusted_inefficiency_terms(d, float(mintime), _compat.fft_lag_budget(d.size))
+    if not complete:
+        terms = _fft_terms(d, mintime)
     g = 1.0 + terms.sum()
     return max(1.0, g)
+
+
+def _pymbar_float(g):
+    """g as pymbar returns it: 1.0 (a float) where it starts or is floored
+    there, numpy.float64 once a numpy term has been added."""
+    return 1.0 if g == 1.0 else np.float64(g)
 
 
 def statistical_inefficiency(A_n, B_n=None, fast=False, mintime=3, fft=False):
@@ -223,7 +281,31 @@ def statistical_inefficiency(A_n, B_n=None, fast=False, mintime=3, fft=False):
         raise ParameterError(
             "Sample covariance sigma_AB^2 = 0 -- cannot compute statistical inefficiency"
         )
-    return _compat.statistical_inefficiency(float64(dA_n), None if dB_n is None else float64(dB_n), float(sigma2_AB), bool(fast), float(mintime))
+    return _pymbar_float(
+        _compat.statistical_inefficiency(
+            float64(dA_n), None if dB_n is None else float64(dB_n), float(sigma2_AB), bool(fast), float(mintime)
+        )
+    )
+
+
+def statistical_inefficiency_fft(A_n, mintime=3, memsafe=None):
+    """pymbar's FFT-based statistical inefficiency g of one series.
+
+    C(t) = (r(t)/(N - t))/(r(0)/N), r the lag sums of the deviations from
+    the mean (statsmodels' adjusted autocorrelation), g = max(1, 1 + the
+    sum of 2*C(t)*(1 - t/N) up to the lag before the first C(t) <= 0 with
+    t > mintime). The lags are summed directly while that costs less than
+    the FFT of the series, and by numpy's FFT as pymbar does beyond.
+    memsafe does nothing (pymbar: a FutureWarning when it is given)."""
+    A_n = _series(A_n, "A_n")
+    if memsafe is not None:
+        warnings.warn(
+            "NumPy's FFT pack now uses an LRU cache to fix the very problem that the memsafe keyword "
+            "was protecting. This argument no longer changes the code and will be removed in a future "
+            "version.",
+            FutureWarning,
+        )
+    return _fft_inefficiency(A_n, mintime)
 
 
 def statistical_inefficiency_multiple(A_kn, fast=False, return_correlation_function=False):
@@ -264,9 +346,164 @@ def statistical_inefficiency_multiple(A_kn, fast=False, return_correlation_funct
     )
     if sigma2 == 0 and N_k.max() > 2:
         np.float64(0.0) / sigma2  # pymbar's C/sigma2, for numpy's warning
+    g = _pymbar_float(g)
     if return_correlation_function:
         return (g, [(t, C) for t, C in zip(lags.tolist(), values)])
     return g
+
+
+def integrated_autocorrelation_time(A_n, B_n=None, fast=False, mintime=3):
+    """The integrated autocorrelation time (g - 1)/2 of statistical_inefficiency."""
+    g = statistical_inefficiency(A_n, B_n, fast, mintime)
+    return (g - 1.0) / 2.0
+
+
+def integrated_autocorrelation_time_multiple(A_kn, fast=False):
+    """The integrated autocorrelation time (g - 1)/2 of statistical_inefficiency_multiple."""
+    g = statistical_inefficiency_multiple(A_kn, fast, False)
+    return (g - 1.0) / 2.0
+
+
+def normalized_fluctuation_correlation_function(A_n, B_n=None, N_max=None, norm=True):
+    """pymbar's normalised fluctuation (cross) correlation function C(0) ... C(N_max).
+
+    C(t) = sum over j of (dA(j)*dB(j + t) + dB(j)*dA(j + t)) / (2*(N - t)*sigma2),
+    dA, dB the deviations from the means, sigma2 = mean(dA*dB); N_max None,
+    0 or beyond N - 1: N - 1. norm=False gives C(t)*sigma2 + mean(A)*mean(B).
+    Every lag summed directly, O(N*N_max). Raises ParameterError when the
+    lengths differ or sigma2 is 0, ValueError for an empty series."""
+    A_n = _series(A_n, "A_n")
+    B_n = A_n if B_n is None else _series(B_n, "B_n")
+    N = A_n.size
+    if (not N_max) or (N_max > N - 1):
+        N_max = N - 1
+    if A_n.shape != B_n.shape:
+        raise ParameterError("A_n and B_n must have same dimensions.")
+    if N == 0:
+        raise ValueError("A_n must hold at least one value")
+    mu_A = A_n.mean()
+    mu_B = B_n.mean()
+    dA_n = _deviations(A_n)
+    dB_n = _deviations(B_n)
+    sigma2_AB = (dA_n * dB_n).mean()
+    if sigma2_AB == 0:
+        raise ParameterError(
+            "Sample covariance sigma_AB^2 = 0 -- cannot compute statistical inefficiency"
+        )
+    numerators = np.empty(N_max + 1)
+    # Lag 0 by numpy's sum, as pymbar's, so that C(0) is pymbar's to the bit.
+    numerators[0] = np.sum(dA_n * dB_n + dB_n * dA_n)
+    if N_max >= 1 and np.array_equal(dA_n, dB_n):
+        numerators[1:] = 2.0 * _compat.lag_products(float64(dA_n), None, 1, int(N_max))
+    elif N_max >= 1:
+        a, b = float64(dA_n), float64(dB_n)
+        numerators[1:] = _compat.lag_products(a, b, 1, int(N_max)) + _compat.lag_products(b, a, 1, int(N_max))
+    C_n = numerators / (2.0 * (N - np.arange(N_max + 1)).astype(np.float64) * sigma2_AB)
+    if norm:
+        return C_n
+    return C_n * sigma2_AB + mu_A * mu_B
+
+
+def _correlation_rounds(dA_kn, dB_kn, zero_lags, N_k, N_max, truncate):
+    """The lag-t products of every series, (K, lags) for t = 0, 1, ...
+    (zero_lags at t = 0): all lags up to N_max at once, or, when a negative
+    numerator may end the function, a round of lags at a time until one
+    does."""
+    K = len(dA_kn)
+    width = N_max + 1 if not truncate else 256
+    first = 0
+    while first <= N_max:
+        last = min(N_max, first + width - 1)
+        sums = np.zeros((K, last - first + 1))
+        for k in range(K):
+            top = min(last, int(N_k[k]) - 1)
+            low = first
+            if first == 0 and top >= 0:
+                sums[k, 0] = zero_lags[k]
+                low = 1
+            if low <= top:
+                partner = None if dB_kn is None else dB_kn[k]
+                sums[k, low - first : top - first + 1] = _compat.lag_products(
+                    float64(dA_kn[k]), None if partner is None else float64(partner), low, top
+                )
+        yield first, sums
+        first = last + 1
+        width *= 2
+
+
+def normalized_fluctuation_correlation_function_multiple(
+    A_kn, B_kn=None, N_max=None, norm=True, truncate=False
+):
+    """pymbar's normalised fluctuation (cross) correlation function over several series.
+
+    C(t) = (sum over the series longer than t of sum over j of
+    dA_k(j)*dB_k(j + t)) / (the number of their pairs) / sigma2, with the
+    deviations from the means of all values and sigma2 their mean product,
+    for t = 0 ... N_max - 1 (N_max None, 0 or beyond: the longest length
+    less one), as pymbar returns it (the last lag it forms is left out).
+    truncate: stop at the first lag where the running sum over the series
+    turns negative, that lag left out. norm=False gives C(t)*sigma2 +
+    mean(A)*mean(B). Raises ParameterError unless A_kn (and B_kn) are lists
+    of matching series."""
+    if B_kn is None:
+        B_kn = A_kn
+    if (type(A_kn) is not list) or (type(B_kn) is not list):
+        raise ParameterError("A_kn and B_kn must each be a list of numpy arrays.")
+    if len(A_kn) != len(B_kn):
+        raise ParameterError(
+            "A_kn and B_kn must contain corresponding timeseries -- different numbers of timeseries detected in each."
+        )
+    same = B_kn is A_kn
+    A_kn = [_series(A_n, "A_kn[k]") for A_n in A_kn]
+    B_kn = A_kn if same else [_series(B_n, "B_kn[k]") for B_n in B_kn]
+    K = len(A_kn)
+    for k in range(K):
+        if A_kn[k].size != B_kn[k].size:
+            raise ParameterError(
+                "A_kn and B_kn must contain corresponding timeseries -- lack of correspondence in timeseries lenghts detected."
+            )
+    N_k = np.array([A_n.size for A_n in A_kn], np.int32)
+    N = np.sum(N_k)
+    if K == 0 or N == 0:
+        raise ValueError("A_kn must hold at least one value")
+    if (not N_max) or (N_max > max(N_k) - 1):
+        N_max = max(N_k) - 1
+    mu_A = 0.0
+    mu_B = 0.0
+    for k in range(K):
+        mu_A += np.sum(A_kn[k])
+        mu_B += np.sum(B_kn[k])
+    mu_A /= float(N)
+    mu_B /= float(N)
+    dA_kn = [np.asarray(A_kn[k] - mu_A, dtype=np.float64) for k in range(K)]
+    dB_kn = dA_kn if same else [np.asarray(B_kn[k] - mu_B, dtype=np.float64) for k in range(K)]
+    # Lag 0 by numpy's sums, as pymbar's, each taken once, for sigma2 and C(0)
+    # alike: C(0) is then 1 exactly, as there.
+    zero_lags = [np.sum(dA_kn[k] * dB_kn[k]) for k in range(K)]
+    sigma2_AB = 0.0
+    for k in range(K):
+        sigma2_AB += zero_lags[k]
+    sigma2_AB /= float(N)
+
+    C_n = np.zeros([N_max + 1], np.float64)
+    t = 0
+    rounds = _correlation_rounds(dA_kn, None if same else dB_kn, zero_lags, N_k, N_max, truncate)
+    for first, sums in rounds:
+        lags = first + np.arange(sums.shape[1])
+        longer = lags[np.newaxis, :] < N_k[:, np.newaxis]
+        # The running numerator over the series, in series order, as pymbar adds it.
+        running = np.cumsum(np.where(longer, sums, 0.0), axis=0)
+        denominators = np.sum(np.where(longer, (N_k[:, np.newaxis] - lags).astype(np.float64), 0.0), axis=0)
+        C_n[first : first + sums.shape[1]] = running[-1] / denominators / sigma2_AB
+        t = lags[-1]
+        if truncate:
+            negative = np.flatnonzero(np.any(longer & (running < 0), axis=0))
+            if negative.size:
+                t = lags[negative[0]]
+                break
+    if norm:
+        return C_n[:t]
+    return C_n[:t] * sigma2_AB + mu_A * mu_B
 
 
 def _mean_type(dtype):
@@ -394,6 +631,51 @@ def detect_equilibration(A_t, fast=True, nskip=1):
     return (t, g, Neff_max)
 
 
+def detect_equilibration_binary_search(A_t, bs_nodes=10):
+    """The start of the equilibrated part by pymbar's search over a grid of starts.
+
+    Neff(t) = (T - t + 1)/g(t), g(t) statistical_inefficiency_fft of
+    A_t[t:], over bs_nodes starts spaced evenly in log(t) between start = 1
+    and end = T - 1; the grid then narrows to the neighbours of its best
+    start until end - start < 4. Returns (t, g, Neff_max) of the last
+    grid's best start, a local maximum of Neff; a series of zero standard
+    deviation gives (0, 1, T). Raises AssertionError for bs_nodes <= 4, as
+    pymbar does."""
+    assert bs_nodes > 4, "Number of nodes for binary search must be > 4"
+    A_t = _series(A_t, "A_t")
+    T = A_t.size
+    if T == 0:
+        raise ValueError("A_t must hold at least one value")
+    if A_t.std() == 0.0:
+        return (0, 1, T)
+    start = 1
+    end = T - 1
+    n_grid = min(bs_nodes, T)
+    while True:
+        time_grid = np.unique(
+            (10 ** np.linspace(np.log10(start), np.log10(end), n_grid)).round().astype("int")
+        )
+        g_t = np.ones(time_grid.size)
+        Neff_t = np.ones(time_grid.size)
+        for k, t in enumerate(time_grid):
+            if t < T - 1:
+                g_t[k] = _fft_inefficiency(A_t[t:], 3)
+                Neff_t[k] = (T - t + 1) / g_t[k]
+        Neff_max = Neff_t.max()
+        k = Neff_t.argmax()
+        t = time_grid[k]
+        g = g_t[k]
+        if end - start < 4:
+            break
+        if k == 0:
+            start, end = time_grid[0], time_grid[1]
+        elif k == time_grid.size - 1:
+            start, end = time_grid[-2], time_grid[-1]
+        else:
+            start, end = time_grid[k - 1], time_grid[k + 1]
+    return (t, g, Neff_max)
+
+
 def subsample_correlated_data(A_t, g=None, fast=False, conservative=False, verbose=False):
     """The indices of an effectively uncorrelated subsample of a series.
 
@@ -435,5 +717,11 @@ def subsample_correlated_data(A_t, g=None, fast=False, conservative=False, verbo
 
 statisticalInefficiency = statistical_inefficiency
 statisticalInefficiencyMultiple = statistical_inefficiency_multiple
+statisticalInefficiency_fft = statistical_inefficiency_fft
 detectEquilibration = detect_equilibration
+detectEquilibration_binary_search = detect_equilibration_binary_search
 subsampleCorrelatedData = subsample_correlated_data
+integratedAutocorrelationTime = integrated_autocorrelation_time
+integratedAutocorrelationTimeMultiple = integrated_autocorrelation_time_multiple
+normalizedFluctuationCorrelationFunction = normalized_fluctuation_correlation_function
+normalizedFluctuationCorrelationFunctionMultiple = normalized_fluctuation_correlation_function_multiple

@@ -1,18 +1,13 @@
-// Threads started for one batch and joined at its end: nothing outlives the
-// call, so a process may fork between calls (as Dask's workers do).
+// How many threads a call may use: the caller's count, QUORV_NUM_THREADS or
+// the processors this process may run on.
 #include "api/batch/call_threads.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <mutex>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -47,12 +42,6 @@ int threads_from_environment() {
   return count;
 }
 
-// Items are handed out a few at a time, so that the counter is seldom
-// contended, and in pieces small enough to even out the threads' loads.
-std::int64_t items_per_turn(int workers, std::int64_t items) {
-  return std::max<std::int64_t>(1, items / (std::int64_t{workers} * 16));
-}
-
 }  // namespace
 
 int default_thread_count() {
@@ -60,40 +49,14 @@ int default_thread_count() {
   return requested > 0 ? requested : processors_available();
 }
 
-int worker_count(std::int64_t items, int requested) {
+int thread_count(int requested) {
   if (requested < 0) throw std::invalid_argument("threads must be positive, or 0 for the default");
-  const int threads = requested == 0 ? default_thread_count() : requested;
-  return static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(threads, items)));
+  return requested == 0 ? default_thread_count() : requested;
 }
 
-void run_workers(int workers, std::int64_t items,
-                 const std::function<void(int, std::int64_t)>& work) {
-  const std::int64_t turn = items_per_turn(workers, items);
-  std::atomic<std::int64_t> next{0};
-  std::atomic<bool> failed{false};
-  std::exception_ptr first_failure;
-  std::mutex failure_lock;
-  const auto worker = [&](int id) {
-    try {
-      for (std::int64_t first; !failed && (first = next.fetch_add(turn)) < items;)
-        for (std::int64_t item = first; item < std::min(items, first + turn); ++item)
-          work(id, item);
-    } catch (...) {
-      const std::lock_guard<std::mutex> hold(failure_lock);
-      if (!first_failure) first_failure = std::current_exception();
-      failed = true;
-    }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(workers - 1));
-  try {
-    for (int id = 1; id < workers; ++id) threads.emplace_back(worker, id);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for: the results are the same, only later.
-  }
-  worker(0);
-  for (std::thread& t : threads) t.join();
-  if (first_failure) std::rethrow_exception(first_failure);
+int worker_count(std::int64_t items, int requested) {
+  const int threads = thread_count(requested);
+  return static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(threads, items)));
 }
 
 }  // namespace quorv::detail
