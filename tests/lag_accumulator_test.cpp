@@ -176,6 +176,13 @@ double exact_centred(const std::vector<std::vector<double>>& x, std::size_t alph
   return correctly_rounded_sum(parts);
 }
 
+// The centred sums about `means`, unscaled.
+std::vector<double> centred_about(const lag_accumulator& a, const std::vector<double>& means,
+                                  std::int64_t last) {
+  return a.centred_sums(means, std::vector<double>(means.size(), 0.0),
+                        std::vector<int>(means.size(), 0), last);
+}
+
 lag_accumulator accumulated(const std::vector<std::vector<double>>& x, std::size_t from,
                             std::size_t to, std::int64_t max_lag) {
   lag_accumulator a(max_lag, static_cast<std::int64_t>(x.size()));
@@ -194,7 +201,7 @@ TEST(lag_accumulator, single_values_merged_give_the_exact_centred_sums) {
   lag_accumulator all(L, 2);
   for (std::size_t i = 0; i < x[0].size(); ++i) all.merge(accumulated(x, i, i + 1, L));
   const std::vector<double> means = {0.5, -1e-3};
-  const std::vector<double> centred = all.centred_sums(means, L);
+  const std::vector<double> centred = centred_about(all, means, L);
   for (std::size_t alpha = 0; alpha < 2; ++alpha)
     for (std::size_t beta = 0; beta < 2; ++beta)
       for (std::size_t t = 0; t <= L; ++t)
@@ -211,7 +218,7 @@ TEST(lag_accumulator, far_from_zero_the_centred_sums_keep_their_digits) {
   a.add(v.data(), static_cast<std::int64_t>(v.size()), 1, 1);
   exact_sum total = a.total(0);
   const std::vector<double> means = {total.rounded() / static_cast<double>(v.size())};
-  const std::vector<double> centred = a.centred_sums(means, L);
+  const std::vector<double> centred = centred_about(a, means, L);
   for (std::size_t t = 0; t <= L; t += 7) {
     const double exact = exact_centred(x, 0, 0, means, t);
     EXPECT_NEAR(centred[t], exact, 1e-13 * exact_centred(x, 0, 0, means, 0)) << t;
@@ -243,9 +250,9 @@ TEST(lag_accumulator, the_same_segments_give_the_same_bits_in_any_order_of_mergi
   // (the blocking sums, moved between frames in double arithmetic, may differ)
   for (const double mean : {0.1, -3.0}) {
     const std::vector<double> means = {mean};
-    const std::vector<double> expected = left.centred_sums(means, L);
+    const std::vector<double> expected = centred_about(left, means, L);
     for (const lag_accumulator* other : {&right, &pairs}) {
-      const std::vector<double> sums = other->centred_sums(means, L);
+      const std::vector<double> sums = centred_about(*other, means, L);
       for (std::int64_t t = 0; t <= L; ++t) ASSERT_EQ(bits(sums[t]), bits(expected[t])) << t;
     }
   }

@@ -37,23 +37,54 @@ gamma_layout layout_of(std::span<const lag_accumulator* const> replicas) {
   return layout;
 }
 
-// The means of observable α at its real scale (exponent 0): the value
-// itself when every value of every replica is that value, else the exact
-// sums rounded once.
+// Observable α's power-of-two scale, as the in-memory method takes it: the
+// exponent of its largest |x| over every replica.
+observable_scale scale_of(std::span<const lag_accumulator* const> replicas, std::int64_t alpha) {
+  double largest = 0;
+  for (const lag_accumulator* replica : replicas)
+    largest = std::fmax(largest, replica->largest_magnitude(alpha));
+  if (!(largest > 0 && std::isfinite(largest))) return {};
+  const int e = std::clamp(std::ilogb(largest), -1022, 1022);
+  return {e, std::ldexp(1.0, -e)};
+}
+
+// The means of observable α in its scale: the value itself when every value
+// of every replica is that value; else ā^r = m + round(T_r − m·N_r)/N_r and
+// ā as two doubles, m = round(T)/N and the correction c = round(T − m·N)/N (T the
+// exact sum of all values), the centre m + c of the centred sums: as exact
+// as the in-memory method's two steps (a − m) − c, however far the values
+// lie from zero.
 observable_means means_of(std::span<const lag_accumulator* const> replicas, std::int64_t alpha,
                           const gamma_layout& layout) {
-  observable_means means{{}, std::vector<double>(replicas.size()), 0, true};
+  observable_means means;
+  means.scale = scale_of(replicas, alpha);
+  means.of_replica.resize(replicas.size());
   const double first = replicas[0]->first_value(alpha);
+  means.constant = true;
   for (const lag_accumulator* replica : replicas)
-    means.constant = means.constant && replica->constant(alpha) && replica->first_value(alpha) == first;
+    means.constant =
+        means.constant && replica->constant(alpha) && replica->first_value(alpha) == first;
   if (means.constant) {
-    means.overall = first;
-    std::fill(means.of_replica.begin(), means.of_replica.end(), first);
+    means.first = means.overall = first * means.scale.factor;
+    std::fill(means.of_replica.begin(), means.of_replica.end(), means.overall);
     return means;
   }
-  std::vector<exact_sum> sums;
-  for (const lag_accumulator* replica : replicas) sums.push_back(replica->total(alpha));
-  set_means_from_sums(means, sums, layout.lengths, layout.total);
+  const int e = means.scale.exponent;
+  exact_sum all;
+  for (const lag_accumulator* replica : replicas) all.add(replica->total(alpha));
+  const auto n = static_cast<double>(layout.total);
+  means.first = all.rounded_scaled(-e) / n;
+  const double real_first = std::ldexp(means.first, e);
+  all.add_product(real_first, -n);
+  means.correction = all.rounded_scaled(-e) / n;
+  means.overall = means.first + means.correction;
+  // ā^r = m + (T_r − m·N_r)/N_r, the residual exact, as the in-memory means' steps
+  for (std::size_t r = 0; r < replicas.size(); ++r) {
+    exact_sum residual = replicas[r]->total(alpha);
+    const auto length = static_cast<double>(layout.lengths[r]);
+    residual.add_product(real_first, -length);
+    means.of_replica[r] = means.first + residual.rounded_scaled(-e) / length;
+  }
   return means;
 }
 
@@ -125,10 +156,17 @@ gamma_result accumulated_gamma_analysis(std::span<const lag_accumulator* const> 
   std::vector<observable_means> means;
   for (std::size_t alpha = 0; alpha < p; ++alpha)
     means.push_back(means_of(replicas, static_cast<std::int64_t>(alpha), layout));
-  const std::vector<double> centre = real_means(means);
+  std::vector<double> centre, centre_correction;
+  std::vector<int> exponents;
+  for (const observable_means& m : means) {
+    centre.push_back(std::ldexp(m.first, m.scale.exponent));
+    centre_correction.push_back(std::ldexp(m.correction, m.scale.exponent));
+    exponents.push_back(m.scale.exponent);
+  }
   std::vector<std::vector<double>> centred;
   for (const lag_accumulator* replica : replicas)
-    centred.push_back(replica->centred_sums(centre, layout.longest_window));
+    centred.push_back(
+        replica->centred_sums(centre, centre_correction, exponents, layout.longest_window));
   const std::size_t lags = size_of(layout.longest_window + 1);
   const derived_point point = derived_point_of(quantity, means, layout, [&](std::size_t alpha) {
     double sum = 0;
@@ -139,7 +177,9 @@ gamma_result accumulated_gamma_analysis(std::span<const lag_accumulator* const> 
   formed_gammas gamma(projected_gammas(centred, scale, layout));
   // One observable's blocks are its deviations' (of several, they are not kept).
   const blocks_source blocks = [&] {
-    return p == 1 ? blocks_of(replicas, centre[0], scale.coefficient[0]) : blocking_table{};
+    return p == 1 ? blocks_of(replicas, means[0].real_overall(),
+                              std::ldexp(scale.coefficient[0], -means[0].scale.exponent))
+                  : blocking_table{};
   };
   gamma_result result = gamma_figures(gamma, blocks, point.values, layout, options, scale.exponent);
   const auto bit = [](gamma_reason reason) { return std::uint32_t{1} << static_cast<int>(reason); };

@@ -178,7 +178,7 @@ void exact_sum::add_scaled(const exact_sum& other, double factor) {
   }
 }
 
-double exact_sum::rounded() const {
+double exact_sum::rounded_scaled(int scale) const {
   if (has_not_finite_) return not_finite_;
   exact_sum s = carried();
   const bool negative = s.digits_[digit_count - 1] < 0;
@@ -203,7 +203,7 @@ double exact_sum::rounded() const {
   std::uint64_t mantissa = top64 >> 11;
   const bool round_up = ((top64 >> 10) & 1) != 0 && (sticky || (mantissa & 1) != 0);
   if (round_up) ++mantissa;  // 2^53 stays exact as a double
-  const int exponent = 32 * (top - 2) + lowest_exponent + b + 12;
+  const int exponent = 32 * (top - 2) + lowest_exponent + b + 12 + scale;
   const double magnitude_value = std::ldexp(static_cast<double>(mantissa), exponent);
   return negative ? -magnitude_value : magnitude_value;
 }

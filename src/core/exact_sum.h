@@ -33,7 +33,9 @@ class exact_sum {
   // The sum rounded to the nearest double, ties to even (below the normal
   // range: rounded to 53 bits first, then to the subnormal); ±inf past the
   // largest double; the sum of the values that are not finite, when any is.
-  double rounded() const;
+  double rounded() const { return rounded_scaled(0); }
+  // The sum times 2^exponent, rounded once (exact before the rounding).
+  double rounded_scaled(int exponent) const;
 
   bool operator==(const exact_sum& other) const;
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/exact_sum.h"
 #include "core/lag_sums.h"
 #include "core/data_errors.h"
 #include "core/special/incomplete_gamma.h"
@@ -101,26 +100,36 @@ observable_means means_of(replica_spans replicas, std::int64_t total) {
   const double s = means.scale.factor;
   if (all_equal(replicas)) {
     means.constant = true;
-    means.overall = replicas[0][0] * s;
+    means.overall = means.first = replicas[0][0] * s;
     for (double& m : means.of_replica) m = means.overall;
     return means;
   }
-  std::vector<exact_sum> sums(replicas.size());
-  for (std::size_t r = 0; r < replicas.size(); ++r)
-    for (const double v : replicas[r]) sums[r].add(v * s);
-  std::vector<std::int64_t> lengths(replicas.size());
-  for (std::size_t r = 0; r < replicas.size(); ++r) lengths[r] = length_of(replicas[r]);
-  set_means_from_sums(means, sums, lengths, total);
+  double sum_of_all = 0;
+  for (const std::span<const double> replica : replicas) {
+    double sum = 0;
+    for (const double v : replica) sum += v * s;
+    sum_of_all += sum;
+  }
+  const double first = sum_of_all / static_cast<double>(total);
+  double residual_of_all = 0;
+  for (std::size_t r = 0; r < replicas.size(); ++r) {
+    double residual = 0;
+    for (const double v : replicas[r]) residual += v * s - first;
+    means.of_replica[r] = first + residual / static_cast<double>(replicas[r].size());
+    residual_of_all += residual;
+  }
+  means.first = first;
+  means.correction = residual_of_all / static_cast<double>(total);
+  means.overall = first + means.correction;
   return means;
 }
 
 // Γ_αα(0) = Σ (a' − ā')² / N of one observable in its scale.
 double variance_of(replica_spans replicas, const observable_means& means, std::int64_t total) {
-  const double s = means.scale.factor;
   double sum_of_all = 0;
   for (const std::span<const double> replica : replicas) {
     double sum = 0;
-    for (const double v : replica) sum += (v * s - means.overall) * (v * s - means.overall);
+    for (const double v : replica) sum += means.deviation(v) * means.deviation(v);
     sum_of_all += sum;
   }
   return sum_of_all / static_cast<double>(total);
@@ -179,16 +188,14 @@ projection_scale projection_of(std::span<const double> gradient,
 
 namespace {
 
-// out[i] = c_α·(a'[i] − ā'_α) for the first observable, out[i] + c_α·(a'[i] − ā'_α)
-// for the others.
+// out[i] = c_α·δa'[i] for the first observable, out[i] + c_α·δa'[i] for the
+// others, δa' the deviation of observable_means.
 void add_projection(double* out, std::span<const double> a, double c_alpha,
                     const observable_means& means, bool first) {
-  const double s = means.scale.factor;
-  const double mean = means.overall;
   if (first) {
-    for (std::size_t i = 0; i < a.size(); ++i) out[i] = c_alpha * (a[i] * s - mean);
+    for (std::size_t i = 0; i < a.size(); ++i) out[i] = c_alpha * means.deviation(a[i]);
   } else {
-    for (std::size_t i = 0; i < a.size(); ++i) out[i] += c_alpha * (a[i] * s - mean);
+    for (std::size_t i = 0; i < a.size(); ++i) out[i] += c_alpha * means.deviation(a[i]);
   }
 }
 
@@ -196,11 +203,9 @@ void add_projection(double* out, std::span<const double> a, double c_alpha,
 // deviations are written and squared in one pass.
 double add_last_projection(double* out, std::span<const double> a, double c_alpha,
                            const observable_means& means, bool first) {
-  const double s = means.scale.factor;
-  const double mean = means.overall;
   double sum = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const double d = first ? c_alpha * (a[i] * s - mean) : out[i] + c_alpha * (a[i] * s - mean);
+    const double d = first ? c_alpha * means.deviation(a[i]) : out[i] + c_alpha * means.deviation(a[i]);
     out[i] = d;
     sum += d * d;
   }
@@ -429,16 +434,6 @@ void require_valid_quantity(const derived_quantity& quantity, std::size_t observ
 namespace {
 
 }  // namespace
-
-void set_means_from_sums(observable_means& means, std::span<const exact_sum> replica_sums,
-                         std::span<const std::int64_t> lengths, std::int64_t total) {
-  exact_sum all;
-  for (std::size_t r = 0; r < replica_sums.size(); ++r) {
-    means.of_replica[r] = replica_sums[r].rounded() / static_cast<double>(lengths[r]);
-    all.add(replica_sums[r]);
-  }
-  means.overall = all.rounded() / static_cast<double>(total);
-}
 
 derived_point derived_point_of(const derived_quantity& quantity,
                                const std::vector<observable_means>& means,

@@ -8,8 +8,8 @@
 // processor (a, δ: the values and the projected deviations of replica r, in
 // input order i = 1 … N_r; "the replicas' sums added in replica order" means
 // 0 + s_1 + s_2 + … + s_R, one rounded addition after another):
-//   ā_α^r = s_α^r / N_r and ā_α = s_α / N, s_α^r and s_α the exact sums of
-//           the replica's and of all (scaled) values, each rounded once;
+//   ā_α^r = s_α^r / N_r and ā_α = (the replicas' sums s_α^r added in replica
+//           order) / N, s_α^r = Σ_i a_α,i^r accumulated in i from 1;
 //   Γ_αα(0) (the step of the numerical gradient) = (Σ_i (a_α,i^r − ā_α)² per
 //           replica, in i, the replicas' sums added in replica order) / N;
 //   δ_i^r = f_1·(a_1,i^r − ā_1) + f_2·(a_2,i^r − ā_2) + … in α order;
@@ -31,7 +31,6 @@
 #include <span>
 #include <vector>
 
-#include "core/exact_sum.h"
 #include "core/gamma_verdict.h"
 #include "core/gamma_window.h"
 #include "quorv/quorv.hpp"
@@ -76,22 +75,24 @@ struct observable_scale {
 };
 
 // The means of one observable in its scale: of each replica, and of all N
-// values, each the exact sum of its scaled values rounded once and then
-// divided by its count, so that every way of summing them exactly (in
-// memory, or an accumulator's) gives the same bits; the mean of values that
-// are all equal is that value.
+// values, by a corrected two-pass mean (the first mean m, then the mean c
+// of the residuals a' − m, which are exact where the values lie close to
+// m: ā = m + c); the deviations are centred in the same two steps,
+// (a' − m) − c, so that an offset far above the spread (1e15 + noise of 1)
+// leaves them exact to a few ulps where a' − ā would carry ā's rounding.
+// The mean of values that are all equal is that value.
 struct observable_means {
   observable_scale scale;
   std::vector<double> of_replica;  // ā^r, scaled
-  double overall = 0;              // ā, scaled
+  double first = 0;                // m, scaled
+  double correction = 0;           // c, scaled
+  double overall = 0;              // ā = m + c, scaled
   bool constant = false;           // every value the same
 
   double real_overall() const { return std::ldexp(overall, scale.exponent); }
+  // (a·2^−e − m) − c
+  double deviation(double v) const { return (v * scale.factor - first) - correction; }
 };
-
-// The means from each replica's exact sum of scaled values.
-void set_means_from_sums(observable_means& means, std::span<const exact_sum> replica_sums,
-                         std::span<const std::int64_t> lengths, std::int64_t total);
 
 // The means at their real scale, in the order of the observables.
 std::vector<double> real_means(const std::vector<observable_means>& means);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,7 @@ lag_accumulator::lag_accumulator(std::int64_t max_lag, std::int64_t observables)
   segment_head_.resize(p);
   blocking_.resize(p);
   constant_.assign(p, 1);
+  largest_.assign(p, 0);
   for (std::size_t alpha = 0; alpha < p; ++alpha) {
     head_[alpha].reserve(size_of(max_lag));
     segment_head_[alpha].reserve(size_of(max_lag));
@@ -88,6 +90,7 @@ void lag_accumulator::add(const double* data, std::int64_t samples, std::int64_t
       segment_total_[a].add(x);
       blocking_[a].add(x);
       if (!head_[a].empty() && !(x == head_[a][0])) constant_[a] = 0;
+      largest_[a] = std::fmax(largest_[a], std::fabs(x));
       if (std::ssize(head_[a]) < max_lag_) head_[a].push_back(x);
       if (std::ssize(segment_head_[a]) < max_lag_) segment_head_[a].push_back(x);
     }
@@ -203,6 +206,7 @@ void lag_accumulator::merge(const lag_accumulator& later) {
     blocking_[a].merge(later.blocking_[a]);
     const bool same = count() == 0 || (constant_[a] != 0 && later.head_[a][0] == head_[a][0]);
     constant_[a] = same && later.constant_[a] != 0 ? 1 : 0;
+    largest_[a] = std::fmax(largest_[a], later.largest_[a]);
   }
   end_segment();
   lag_accumulator next = later;
@@ -226,6 +230,8 @@ exact_sum lag_accumulator::total(std::int64_t alpha) const {
 }
 
 std::vector<double> lag_accumulator::centred_sums(std::span<const double> means,
+                                                  std::span<const double> corrections,
+                                                  std::span<const int> exponents,
                                                   std::int64_t last) const {
   lag_accumulator closed = *this;
   closed.end_segment();
@@ -234,25 +240,31 @@ std::vector<double> lag_accumulator::centred_sums(std::span<const double> means,
   std::vector<double> centred(size_of(observables_ * observables_ * (last + 1)));
   for (std::int64_t alpha = 0; alpha < observables_; ++alpha)
     for (std::int64_t beta = 0; beta < observables_; ++beta) {
-      const double m_alpha = means[size_of(alpha)], m_beta = means[size_of(beta)];
-      exact_sum totals;  // −m_β·T_α − m_α·T_β
-      totals.add_scaled(closed.closed_total_[size_of(alpha)], -m_beta);
-      totals.add_scaled(closed.closed_total_[size_of(beta)], -m_alpha);
-      exact_sum mean_product;
-      mean_product.add_product(m_alpha, m_beta);
-      exact_sum ends;  // m_β·(last t of x_α) + m_α·(first t of x_β)
-      const std::vector<double>& tail_alpha = closed.closed_tail_[size_of(alpha)];
-      const std::vector<double>& head_beta = closed.head_[size_of(beta)];
+      const auto a = size_of(alpha), b = size_of(beta);
+      const double mu_alpha[] = {means[a], corrections[a]};
+      const double mu_beta[] = {means[b], corrections[b]};
+      exact_sum totals;        // −μ_β·T_α − μ_α·T_β
+      exact_sum mean_product;  // μ_α·μ_β
+      for (const double m_beta : mu_beta) totals.add_scaled(closed.closed_total_[a], -m_beta);
+      for (const double m_alpha : mu_alpha) totals.add_scaled(closed.closed_total_[b], -m_alpha);
+      for (const double m_alpha : mu_alpha)
+        for (const double m_beta : mu_beta) mean_product.add_product(m_alpha, m_beta);
+      exact_sum ends;  // μ_β·(last t of x_α) + μ_α·(first t of x_β)
+      const std::vector<double>& tail_alpha = closed.closed_tail_[a];
+      const std::vector<double>& head_beta = closed.head_[b];
+      const int scale = -(exponents[a] + exponents[b]);
       for (std::int64_t t = 0; t <= last; ++t) {
         if (t >= 1) {
-          ends.add_product(m_beta, tail_alpha[tail_alpha.size() - size_of(t)]);
-          ends.add_product(m_alpha, head_beta[size_of(t - 1)]);
+          const double x = tail_alpha[tail_alpha.size() - size_of(t)];
+          const double y = head_beta[size_of(t - 1)];
+          for (const double m_beta : mu_beta) ends.add_product(m_beta, x);
+          for (const double m_alpha : mu_alpha) ends.add_product(m_alpha, y);
         }
         exact_sum sum = closed.products_[pair(alpha, beta) * width + size_of(t)];
         sum.add(totals);
         sum.add(ends);
         sum.add_scaled(mean_product, static_cast<double>(n - t));
-        centred[(pair(alpha, beta) * size_of(last + 1)) + size_of(t)] = sum.rounded();
+        centred[(pair(alpha, beta) * size_of(last + 1)) + size_of(t)] = sum.rounded_scaled(scale);
       }
     }
   return centred;
@@ -311,6 +323,7 @@ std::vector<unsigned char> lag_accumulator::serialised() const {
   for (const double s : a.shifted_sums_) w.number(s);
   for (const blocking_accumulator& b : a.blocking_) b.write(w.out);
   for (const unsigned char c : a.constant_) w.u64(c);
+  for (const double m : a.largest_) w.number(m);
   w.u64(fnv1a(w.out));
   return w.out;
 }
@@ -350,6 +363,7 @@ lag_accumulator lag_accumulator::deserialised(std::span<const unsigned char> byt
   for (blocking_accumulator& b : a.blocking_)
     if (!b.read(r.in, r.at)) refuse("damaged blocking sums");
   for (unsigned char& c : a.constant_) c = static_cast<unsigned char>(r.count(1));
+  for (double& m : a.largest_) m = r.number();
   if (r.at != r.in.size()) refuse("bytes left over");
   const auto lengths_agree = [&](std::int64_t count, const std::vector<double>& kept) {
     return std::ssize(kept) == std::min(count, max_lag);

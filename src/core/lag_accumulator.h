@@ -60,9 +60,18 @@ class lag_accumulator {
   // The exact sum of the values of observable α.
   exact_sum total(std::int64_t alpha) const;
 
-  // C[(α·p + β)·(last + 1) + t] = Σ_{i=1}^{N−t} (x_α,i − means[α])(x_β,i+t − means[β])
-  // for t = 0 … last, last ≤ min(max_lag, count − 1).
-  std::vector<double> centred_sums(std::span<const double> means, std::int64_t last) const;
+  // C[(α·p + β)·(last + 1) + t] =
+  //   2^−(e_α + e_β)·Σ_{i=1}^{N−t} (x_α,i − μ_α)(x_β,i+t − μ_β), μ_α = means[α] + corrections[α],
+  // exactly, then rounded once, for t = 0 … last ≤ min(max_lag, count − 1);
+  // e_α = exponents[α], the scale that keeps the squares within range.
+  std::vector<double> centred_sums(std::span<const double> means,
+                                   std::span<const double> corrections,
+                                   std::span<const int> exponents, std::int64_t last) const;
+
+  // The largest |x| of observable α (0 for none; not-a-number values left out).
+  double largest_magnitude(std::int64_t alpha) const {
+    return largest_[static_cast<std::size_t>(alpha)];
+  }
 
   // The blocking analysis of observable α about `mean`, and its levels.
   const blocking_accumulator& blocking(std::int64_t alpha) const {
@@ -118,6 +127,7 @@ class lag_accumulator {
 
   std::vector<blocking_accumulator> blocking_;  // [α]
   std::vector<unsigned char> constant_;         // [α]: every value equal to the first
+  std::vector<double> largest_;                 // [α]: the largest |x|
 };
 
 }  // namespace quorv::detail
