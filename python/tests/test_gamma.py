@@ -10,8 +10,8 @@ from scipy import signal, special
 
 import quorv
 
-FIELDS = ["value", "error", "error_of_error", "correlation_time", "correlation_time_error",
-          "window", "window_found", "long_enough", "count", "replicas", "q_value", "tail", "verdict"]
+# The fields of gamma_result but its table, as the field table names them.
+FIELDS = [name for name, kind, _ in quorv._core._result_fields["gamma_result"] if kind != "array"]
 
 
 def field(r, name):
