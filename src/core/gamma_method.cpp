@@ -282,7 +282,8 @@ class gamma_function final : public gamma_sequence {
         layout_(layout),
         threads_(threads),
         block_(std::max<std::int64_t>(1, lag_block() / 2)),
-        round_(lags_per_round(layout.total, threads, block_)) {
+        round_(lags_per_round(layout.total, threads, block_)),
+        width_(block_) {
     gamma_.push_back(deviations.gamma0);
   }
 
@@ -301,8 +302,10 @@ class gamma_function final : public gamma_sequence {
  private:
   void sum_next_block() {
     const auto first = static_cast<std::int64_t>(gamma_.size());
-    // The first block on one thread, where most windows are found.
-    const std::int64_t width = first == 1 ? block_ : round_;
+    // The first block on one thread, where most windows are found; then
+    // rounds twice as wide each time, up to the widest the threads pay for.
+    const std::int64_t width = width_;
+    width_ = std::min(round_, 2 * width_);
     const std::int64_t last = std::min(layout_.longest_window, first + width - 1);
     const auto lags = static_cast<std::size_t>(last - first + 1);
     totals_.assign(lags, 0.0);
@@ -323,7 +326,8 @@ class gamma_function final : public gamma_sequence {
   const gamma_layout& layout_;
   int threads_;
   std::int64_t block_;  // the first round's lags
-  std::int64_t round_;  // the later rounds' lags
+  std::int64_t round_;  // the widest round's lags
+  std::int64_t width_;  // the next round's lags
   std::vector<double> sums_;    // one replica's sums of the block
   std::vector<double> totals_;  // the replicas' sums of the block
   std::vector<double> gamma_;   // Γ(0) … Γ(summed so far)
