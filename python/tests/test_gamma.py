@@ -67,7 +67,7 @@ def fft_gamma_method(f, observables, S=1.5, gradient=None):
             W, found = 2 * (k - 1), 2 * k <= w_max
             break
         if t <= 0.5:
-            W, found = w, True
+            W, found = w - 1, True
             break
         tau_w = S / math.log((2 * t + 1) / (2 * t - 1))
         if math.exp(-w / tau_w) - tau_w / math.sqrt(w * N) < 0:

@@ -93,17 +93,23 @@ observable_scale scale_of(replica_spans replicas) {
 }
 
 // The means of one observable in its scale: of each replica, and of all N
-// values, each centred exactly by a corrected two-pass mean (the first
-// mean m, then m + Σ(a' − m)/N, whose residuals a' − m are exact where
-// the values lie close to m); the mean of values that are all equal is
-// that value.
+// values, by a corrected two-pass mean (the first mean m, then the mean c
+// of the residuals a' − m, which are exact where the values lie close to
+// m: ā = m + c); the deviations are centred in the same two steps,
+// (a' − m) − c, so that an offset far above the spread (1e15 + noise of 1)
+// leaves them exact to a few ulps where a' − ā would carry ā's rounding.
+// The mean of values that are all equal is that value.
 struct observable_means {
   observable_scale scale;
   std::vector<double> of_replica;  // ā^r, scaled
-  double overall = 0;              // ā, scaled
+  double first = 0;                // m, scaled
+  double correction = 0;           // c, scaled
+  double overall = 0;              // ā = m + c, scaled
   bool constant = false;           // every value the same
 
   double real_overall() const { return std::ldexp(overall, scale.exponent); }
+  // (a·2^−e − m) − c
+  double deviation(double v) const { return (v * scale.factor - first) - correction; }
 };
 
 bool all_equal(replica_spans replicas) {
@@ -119,7 +125,7 @@ observable_means means_of(replica_spans replicas, std::int64_t total) {
   const double s = means.scale.factor;
   if (all_equal(replicas)) {
     means.constant = true;
-    means.overall = replicas[0][0] * s;
+    means.overall = means.first = replicas[0][0] * s;
     for (double& m : means.of_replica) m = means.overall;
     return means;
   }
@@ -137,17 +143,18 @@ observable_means means_of(replica_spans replicas, std::int64_t total) {
     means.of_replica[r] = first + residual / static_cast<double>(replicas[r].size());
     residual_of_all += residual;
   }
-  means.overall = first + residual_of_all / static_cast<double>(total);
+  means.first = first;
+  means.correction = residual_of_all / static_cast<double>(total);
+  means.overall = first + means.correction;
   return means;
 }
 
 // Γ_αα(0) = Σ (a' − ā')² / N of one observable in its scale.
 double variance_of(replica_spans replicas, const observable_means& means, std::int64_t total) {
-  const double s = means.scale.factor;
   double sum_of_all = 0;
   for (const std::span<const double> replica : replicas) {
     double sum = 0;
-    for (const double v : replica) sum += (v * s - means.overall) * (v * s - means.overall);
+    for (const double v : replica) sum += means.deviation(v) * means.deviation(v);
     sum_of_all += sum;
   }
   return sum_of_all / static_cast<double>(total);
@@ -155,6 +162,7 @@ double variance_of(replica_spans replicas, const observable_means& means, std::i
 
 std::vector<double> real_means(const std::vector<observable_means>& means) {
   std::vector<double> point;
+  point.reserve(means.size());
   for (const observable_means& m : means) point.push_back(m.real_overall());
   return point;
 }
@@ -206,16 +214,14 @@ projection_scale projection_of(std::span<const double> gradient,
   return scale;
 }
 
-// out[i] = c_α·(a'[i] − ā'_α) for the first observable, out[i] + c_α·(a'[i] − ā'_α)
-// for the others.
+// out[i] = c_α·δa'[i] for the first observable, out[i] + c_α·δa'[i] for the
+// others, δa' the deviation of observable_means.
 void add_projection(double* out, std::span<const double> a, double c_alpha,
                     const observable_means& means, bool first) {
-  const double s = means.scale.factor;
-  const double mean = means.overall;
   if (first) {
-    for (std::size_t i = 0; i < a.size(); ++i) out[i] = c_alpha * (a[i] * s - mean);
+    for (std::size_t i = 0; i < a.size(); ++i) out[i] = c_alpha * means.deviation(a[i]);
   } else {
-    for (std::size_t i = 0; i < a.size(); ++i) out[i] += c_alpha * (a[i] * s - mean);
+    for (std::size_t i = 0; i < a.size(); ++i) out[i] += c_alpha * means.deviation(a[i]);
   }
 }
 
@@ -223,11 +229,9 @@ void add_projection(double* out, std::span<const double> a, double c_alpha,
 // deviations are written and squared in one pass.
 double add_last_projection(double* out, std::span<const double> a, double c_alpha,
                            const observable_means& means, bool first) {
-  const double s = means.scale.factor;
-  const double mean = means.overall;
   double sum = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const double d = first ? c_alpha * (a[i] * s - mean) : out[i] + c_alpha * (a[i] * s - mean);
+    const double d = first ? c_alpha * means.deviation(a[i]) : out[i] + c_alpha * means.deviation(a[i]);
     out[i] = d;
     sum += d * d;
   }
@@ -278,7 +282,8 @@ class gamma_function final : public gamma_sequence {
         layout_(layout),
         threads_(threads),
         block_(std::max<std::int64_t>(1, lag_block() / 2)),
-        round_(lags_per_round(layout.total, threads, block_)) {
+        round_(lags_per_round(layout.total, threads, block_)),
+        width_(block_) {
     gamma_.push_back(deviations.gamma0);
   }
 
@@ -297,8 +302,10 @@ class gamma_function final : public gamma_sequence {
  private:
   void sum_next_block() {
     const auto first = static_cast<std::int64_t>(gamma_.size());
-    // The first block on one thread, where most windows are found.
-    const std::int64_t width = first == 1 ? block_ : round_;
+    // The first block on one thread, where most windows are found; then
+    // rounds twice as wide each time, up to the widest the threads pay for.
+    const std::int64_t width = width_;
+    width_ = std::min(round_, 2 * width_);
     const std::int64_t last = std::min(layout_.longest_window, first + width - 1);
     const auto lags = static_cast<std::size_t>(last - first + 1);
     totals_.assign(lags, 0.0);
@@ -319,7 +326,8 @@ class gamma_function final : public gamma_sequence {
   const gamma_layout& layout_;
   int threads_;
   std::int64_t block_;  // the first round's lags
-  std::int64_t round_;  // the later rounds' lags
+  std::int64_t round_;  // the widest round's lags
+  std::int64_t width_;  // the next round's lags
   std::vector<double> sums_;    // one replica's sums of the block
   std::vector<double> totals_;  // the replicas' sums of the block
   std::vector<double> gamma_;   // Γ(0) … Γ(summed so far)
