@@ -59,6 +59,10 @@ constexpr value_rule non_negative_number{"a finite number >= 0", [](std::string_
   return number_where(value, [](double x) { return x >= 0 && std::isfinite(x); });
 }};
 
+constexpr value_rule lag_count{"a whole number from 1 to 16777216", [](std::string_view value) {
+  return number_where(value, [](double x) { return x >= 1 && x <= 16777216 && x == std::floor(x); });
+}};
+
 constexpr value_rule csv_word{"csv", [](std::string_view value) { return value == "csv"; }};
 
 constexpr value_rule no_value{"", nullptr};
@@ -72,7 +76,8 @@ void choose_lag_bin_width(run_settings& settings, std::optional<std::string_view
 void run_gamma(run_settings& settings, std::optional<std::string_view> value) {
   const double S = value ? number_of(*value) : 1.5;
   gamma_option(settings.input,
-               {.S = S, .window = {}, .tau_exp = settings.tau_exp, .n_sigma = settings.n_sigma});
+               {.S = S, .window = {}, .tau_exp = settings.tau_exp, .n_sigma = settings.n_sigma},
+               settings.max_lag);
 }
 
 void choose_tau_exp(run_settings& settings, std::optional<std::string_view> value) {
@@ -81,6 +86,11 @@ void choose_tau_exp(run_settings& settings, std::optional<std::string_view> valu
 
 void choose_n_sigma(run_settings& settings, std::optional<std::string_view> value) {
   settings.n_sigma = number_of(*value);
+}
+
+// --max-lag=L: every --gamma of the run streams through lags 0 … L.
+void choose_max_lag(run_settings& settings, std::optional<std::string_view> value) {
+  settings.max_lag = static_cast<std::int64_t>(number_of(*value));
 }
 
 // --summary or --summary=csv: the posterior summary of a sampler's CSV.
@@ -103,6 +113,9 @@ constexpr long_option long_option_table[] = {
      "the slowest mode's exponential time for every later --gamma: its tail", choose_tau_exp},
     {"n-sigma", value_use::required, "K", non_negative_number,
      "the tau-exp window ends where rho < K*drho (K = 1 if not given)", choose_n_sigma},
+    {"max-lag", value_use::required, "L", lag_count,
+     "every --gamma, before or after it, streams through lags 0..L in memory O(L)",
+     choose_max_lag, false, true},
     {"summary", value_use::optional, "FORMAT", csv_word,
      "posterior summary of every column of a sampler's CSV (Stan's), as a table or as CSV",
      run_summary},
