@@ -80,10 +80,12 @@ void run_gamma(run_settings& settings, std::optional<std::string_view> value) {
                settings.max_lag);
 }
 
+// --tau-exp=T: the slowest mode's time for every later --gamma.
 void choose_tau_exp(run_settings& settings, std::optional<std::string_view> value) {
   settings.tau_exp = number_of(*value);
 }
 
+// --n-sigma=K: the τ_exp window's K for every later --gamma.
 void choose_n_sigma(run_settings& settings, std::optional<std::string_view> value) {
   settings.n_sigma = number_of(*value);
 }
