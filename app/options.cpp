@@ -43,7 +43,9 @@ bool choose_lag_bin_width(run_settings& settings, std::optional<std::string_view
 bool run_gamma(run_settings& settings, std::optional<std::string_view> value) {
   double S = 1.5;
   if (value && !(read_option_number(*value, S) && S >= 0 && std::isfinite(S))) return false;
-  gamma_option(settings.input, {.S = S, .window = {}, .tau_exp = settings.tau_exp, .n_sigma = settings.n_sigma});
+  gamma_option(settings.input,
+               {.S = S, .window = {}, .tau_exp = settings.tau_exp, .n_sigma = settings.n_sigma},
+               settings.max_lag);
   return true;
 }
 
@@ -58,6 +60,15 @@ bool choose_n_sigma(run_settings& settings, std::optional<std::string_view> valu
   double n_sigma = 0;
   if (!(read_option_number(*value, n_sigma) && n_sigma >= 0 && std::isfinite(n_sigma))) return false;
   settings.n_sigma = n_sigma;
+  return true;
+}
+
+// --max-lag=L: a whole number 1 … 2^24.
+bool choose_max_lag(run_settings& settings, std::optional<std::string_view> value) {
+  double lag = 0;
+  if (!(read_option_number(*value, lag) && lag >= 1 && lag <= 16777216 && lag == std::floor(lag)))
+    return false;
+  settings.max_lag = static_cast<std::int64_t>(lag);
   return true;
 }
 
@@ -84,6 +95,9 @@ constexpr long_option long_option_table[] = {
      "the slowest mode's exponential time for every later --gamma: its tail", choose_tau_exp},
     {"n-sigma", value_use::required, "K", "a finite number >= 0",
      "the tau-exp window ends where rho < K*drho (K = 1 if not given)", choose_n_sigma},
+    {"max-lag", value_use::required, "L", "a whole number from 1 to 16777216",
+     "every --gamma, before or after it, streams through lags 0..L in memory O(L)",
+     choose_max_lag, false, true},
     {"summary", value_use::optional, "FORMAT", "csv",
      "posterior summary of every column of a sampler's CSV (Stan's), as a table or as CSV",
      run_summary},

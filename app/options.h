@@ -2,6 +2,7 @@
 // option runs, and the settings that long options give the analyses after them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -16,6 +17,7 @@ struct run_settings {
   std::optional<double> lag_bin_width;  // --bin-width: the lag bins of every later -r
   std::optional<double> tau_exp = std::nullopt;  // --tau-exp: the slowest mode of every later --gamma
   double n_sigma = 1.0;                 // --n-sigma: its window's rule
+  std::optional<std::int64_t> max_lag = std::nullopt;  // --max-lag: every --gamma streams
 };
 
 struct option {
@@ -41,6 +43,9 @@ struct long_option {
   // not what `takes` says.
   bool (*action)(run_settings& settings, std::optional<std::string_view> value);
   bool ends_run = false;  // the run stops with status 0 once the action is done
+  // A setting of the whole command line: run before any other argument (in
+  // their order), so that it holds for the analyses before it too.
+  bool whole_run = false;
 };
 
 // The entry for `letter`, or nullptr when the letter is not a valid choice.

@@ -59,14 +59,27 @@ bool run_long_option(std::string_view argument, run_settings& settings) {
   return !entry->ends_run;
 }
 
+// Whether the argument is a known long option that holds for the whole run.
+bool sets_whole_run(std::string_view argument) {
+  if (!argument.starts_with("--")) return false;
+  const std::string_view rest = argument.substr(2);
+  const long_option* entry = find_long_option(rest.substr(0, rest.find('=')));
+  return entry != nullptr && entry->whole_run;
+}
+
 void walk_arguments(int argc, const char* const* argv, input_reader& input) {
   run_settings settings{input, std::nullopt};
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (!argument.starts_with('-')) return;  // the first operand ends the walk
-    const bool goes_on = argument.starts_with("--") ? run_long_option(argument.substr(2), settings)
-                                                    : run_letters(argv[i] + 1, settings);
-    if (!goes_on) return;
+  // The whole run's settings first, then everything else in its order.
+  for (const bool whole_run : {true, false}) {
+    for (int i = 1; i < argc; ++i) {
+      const std::string_view argument = argv[i];
+      if (!argument.starts_with('-')) break;  // the first operand ends the walk
+      if (sets_whole_run(argument) != whole_run) continue;
+      const bool goes_on = argument.starts_with("--")
+                               ? run_long_option(argument.substr(2), settings)
+                               : run_letters(argv[i] + 1, settings);
+      if (!goes_on) return;
+    }
   }
 }
 

@@ -280,7 +280,7 @@ sampler_draws read_sampler_csv(input_reader& input, int threads) {
     const std::size_t whole = ended ? used : last_newline + 1;
     const std::vector<std::string_view> parts = parts_of(all.substr(0, whole), threads);
     std::vector<parsed_part> parsed(parts.size());
-    run_workers(static_cast<int>(parts.size()), static_cast<std::int64_t>(parts.size()),
+    run_on_call_threads(static_cast<int>(parts.size()), static_cast<std::int64_t>(parts.size()),
                 [&](int, std::int64_t k) { parsed[static_cast<std::size_t>(k)] = parse_part(parts[static_cast<std::size_t>(k)]); });
     for (const parsed_part& part : parsed) chains.add(part);
     std::memmove(text.data(), text.data() + whole, used - whole);

@@ -39,7 +39,7 @@ gamma_result oracle(const std::vector<table>& a, const function* f,
     shortest = std::min<std::int64_t>(shortest, static_cast<std::int64_t>(replica.size()));
   }
   const std::int64_t w_max = shortest / 2;
-  std::vector<double> abar(p);
+  std::vector<double> abar(p), first(p), correction(p);
   std::vector<std::vector<double>> replica_mean(R, std::vector<double>(p));
   for (std::size_t alpha = 0; alpha < p; ++alpha) {
     // The corrected two-pass mean: m = Σa/N, then m + Σ(a − m)/N.
@@ -57,8 +57,12 @@ gamma_result oracle(const std::vector<table>& a, const function* f,
       replica_mean[r][alpha] = m + s / static_cast<double>(a[alpha][r].size());
       residual_all += s;
     }
-    abar[alpha] = m + residual_all / static_cast<double>(N);
+    first[alpha] = m;
+    correction[alpha] = residual_all / static_cast<double>(N);
+    abar[alpha] = m + correction[alpha];
   }
+  // The deviations, centred in the same two steps.
+  const auto dev = [&](std::size_t alpha, double v) { return (v - first[alpha]) - correction[alpha]; };
   const auto F = [&](const std::vector<double>& m) { return f ? (*f)(m) : m[0]; };
   double value = F(abar);
   std::vector<double> grad = gradient ? *gradient : std::vector<double>{1.0};
@@ -68,7 +72,7 @@ gamma_result oracle(const std::vector<table>& a, const function* f,
       double all = 0;
       for (std::size_t r = 0; r < R; ++r) {
         double s = 0;
-        for (const double v : a[alpha][r]) s += (v - abar[alpha]) * (v - abar[alpha]);
+        for (const double v : a[alpha][r]) s += dev(alpha, v) * dev(alpha, v);
         all += s;
       }
       const double h = std::sqrt(all / static_cast<double>(N) / static_cast<double>(N)) / 2;
@@ -93,9 +97,8 @@ gamma_result oracle(const std::vector<table>& a, const function* f,
   table delta(R);
   for (std::size_t r = 0; r < R; ++r)
     for (std::size_t i = 0; i < a[0][r].size(); ++i) {
-      double d = grad[0] * (a[0][r][i] - abar[0]);
-      for (std::size_t alpha = 1; alpha < p; ++alpha)
-        d += grad[alpha] * (a[alpha][r][i] - abar[alpha]);
+      double d = grad[0] * dev(0, a[0][r][i]);
+      for (std::size_t alpha = 1; alpha < p; ++alpha) d += grad[alpha] * dev(alpha, a[alpha][r][i]);
       delta[r].push_back(d);
     }
   std::vector<double> G;
@@ -164,7 +167,7 @@ gamma_result oracle(const std::vector<table>& a, const function* f,
             tw / std::sqrt(static_cast<double>(w) * static_cast<double>(N));
       }
       if (g < 0) {
-        W = w;
+        W = ti <= 0.5 ? w - 1 : w;  // a sum back at zero or below ends before it
         found = true;
       }
     }
@@ -470,7 +473,7 @@ TEST(gamma_verdicts, each_reason_has_its_trigger) {
       {"rho 0.99 at N = 300", of_chain(quorv_test::ar1(9, 300, 0.99)), reason(g::too_short)},
       {"a slow mode of small weight", of_chain(slow), reason(g::slow_mode)},
       {"transposed", analysed({transposed}, nullptr, std::nullopt),
-       reason(g::short_replicas) | reason(g::no_window_found) | reason(g::slow_mode)},
+       reason(g::short_replicas) | reason(g::no_window_found)},
       {"a window past the correlation", analysed({{alternating}}, nullptr, std::nullopt, 1.5, 1),
        reason(g::window_given) | reason(g::too_short) | reason(g::tau_not_positive) |
            reason(g::error_not_a_number)},

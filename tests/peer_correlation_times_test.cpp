@@ -201,5 +201,26 @@ TEST(equilibration_inefficiencies, every_tail_is_a_restart_to_rounding) {
   EXPECT_TRUE(equilibration_inefficiencies(x, 1, 0, {true, 3}).empty());
 }
 
+// A tail at a new, nearly constant level far from the reference (the mean
+// of the last half): N(0, 1) × 200, 0 × 200, 1 + 1e-9·N(0, 1) × 200. From the
+// shared sums the variance of the start at 500 came out −9.7e-17 against
+// the true 1.0e-18; such tails are summed on their own.
+TEST(equilibration_inefficiencies, a_tail_far_from_the_reference_is_a_restart) {
+  std::vector<double> x = quorv_test::ar1(3, 600, 0.0);
+  const std::vector<double> jitter = quorv_test::ar1(4, 200, 0.0);
+  for (std::size_t j = 200; j < 400; ++j) x[j] = 0;
+  for (std::size_t j = 400; j < 600; ++j) x[j] = 1 + 1e-9 * jitter[j - 400];
+  for (const bool fast : {false, true}) {
+    const inefficiency_rule rule{fast, 3};
+    const std::vector<double> g = equilibration_inefficiencies(x, 1, 600, rule);
+    for (const std::size_t start : {0U, 150U, 399U, 400U, 500U, 598U}) {
+      const std::vector<double> d =
+          deviations({x.begin() + static_cast<std::ptrdiff_t>(start), x.end()});
+      const double restart = inefficiency_by_definition(d, mean_square(d), rule);
+      EXPECT_NEAR(g[start], restart, 1e-9 * restart) << "start " << start << " fast " << fast;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorv::detail

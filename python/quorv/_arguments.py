@@ -119,6 +119,31 @@ def chain_and_draw_axes(chain_axis, draw_axis, ndim):
     return chain, draw
 
 
+def chain_and_draw_dimensions(a, name):
+    """a has at least the two axes of chains and draws."""
+    if a.ndim < 2:
+        raise ValueError(f"{name} must have a chain and a draw axis, not {a.ndim} dimension(s)")
+
+
+def draws_array(x, chain_axis, draw_axis, name):
+    """x by the rules of real_array, its chain and draw axes moved last; at
+    least one chain of one draw."""
+    a = real_array(x, name)
+    chain_and_draw_dimensions(a, name)
+    chain, draw = chain_and_draw_axes(chain_axis, draw_axis, a.ndim)
+    a = np.moveaxis(a, (chain, draw), (-2, -1))
+    if a.shape[-2] == 0 or a.shape[-1] == 0:
+        raise ValueError(f"{name} has no draws: its chain and draw axes have lengths {a.shape[-2]} and {a.shape[-1]}")
+    return a
+
+
+def default_axes(chain_axis, draw_axis):
+    """The axes left as they are: one chain or a list of replicas has none."""
+    if (chain_axis, draw_axis) != (0, 1):
+        raise ValueError("chain_axis and draw_axis apply to an array of two or more dimensions, "
+                         "not to one chain or a list of replicas")
+
+
 def choice(method, choices):
     """method, one of the strings choices."""
     if not isinstance(method, str):

@@ -54,13 +54,7 @@ def over_chains(analysis, x, chain_axis, draw_axis, threads, *arguments, name="x
     series of x, whose other axes are the leading ones, shaped like them;
     name is x's in the messages."""
     count = _arguments.thread_count(threads)
-    a = _arguments.real_array(x, name)
-    if a.ndim < 2:
-        raise ValueError(f"{name} must have a chain and a draw axis, not {a.ndim} dimension(s)")
-    chain, draw = _arguments.chain_and_draw_axes(chain_axis, draw_axis, a.ndim)
-    a = np.moveaxis(a, (chain, draw), (-2, -1))
-    if a.shape[-2] == 0 or a.shape[-1] == 0:
-        raise ValueError(f"{name} has no draws: its chain and draw axes have lengths {a.shape[-2]} and {a.shape[-1]}")
+    a = _arguments.draws_array(x, chain_axis, draw_axis, name)
     leading = a.shape[:-2]
     return _shaped(_in_place(analysis, a, 2, arguments, count), leading)
 
@@ -227,9 +221,7 @@ def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=
     if isinstance(values, np.ndarray) and values.ndim == 2:
         chain, _ = _arguments.chain_and_draw_axes(chain_axis, draw_axis, 2)
         return _one_gamma_method(values if chain == 0 else values.T, S, window, tau_exp, n_sigma, count)
-    if (chain_axis, draw_axis) != (0, 1):
-        raise ValueError("chain_axis and draw_axis apply to an array of two or more dimensions, "
-                         "not to one chain or a list of replicas")
+    _arguments.default_axes(chain_axis, draw_axis)
     return _one_gamma_method(values, S, window, tau_exp, n_sigma, count)
 
 
@@ -424,8 +416,7 @@ def rhat_nested(x, superchains, chain_axis=0, draw_axis=1, threads=None):
 
 def _chain_count(x, chain_axis):
     a = np.asarray(x) if not isinstance(x, np.ndarray) else x
-    if a.ndim < 2:
-        raise ValueError(f"x must have a chain and a draw axis, not {a.ndim} dimension(s)")
+    _arguments.chain_and_draw_dimensions(a, "x")
     return a.shape[_arguments.axis_index(chain_axis, a.ndim, "chain_axis")]
 
 

@@ -471,6 +471,10 @@ EQUILIBRATION = {
     "two values": np.array([2.0, 1.0]),
     "three values": np.array([2.0, 1.0, 2.5]),
     "one value": np.array([4.0]),
+    # A new, nearly constant level far from the mean of the last half.
+    "tail far from the reference": np.concatenate(
+        [ar1(200, 0.0, 44), np.zeros(200), 1 + 1e-9 * ar1(200, 0.0, 45)]
+    ),
 }
 
 

@@ -91,3 +91,30 @@ def test_the_stub_gives_the_fields_of_each_result_type_in_the_order_and_kind_of_
         rows = [row for row in _core._result_fields[table] if row[1] != "array"]
         assert declared[stub_class] == [(name, IN_A_BATCH[kind]) for name, kind, _ in rows], stub_class
     assert set(_core._result_fields) == set(one.values()) | set(batch.values())
+
+
+def shell_examples(text):
+    """(command, what it prints) of every `    $ ` line of text that runs the
+    program, the lines below it up to a blank line or the next command."""
+    lines = text.splitlines()
+    for k, line in enumerate(lines):
+        if not line.startswith("    $ ") or not re.search(r"(^|[ |])(\./build/)?quorv ", line[6:] + " "):
+            continue
+        shown = []
+        for below in lines[k + 1:]:
+            if not below.startswith("    ") or below.startswith("    $ "):
+                break
+            shown.append(below[4:])
+        yield line[6:], "".join(s + "\n" for s in shown)
+
+
+def test_the_shell_examples_of_the_readme_and_the_docs_print_what_they_show():
+    program = os.environ["QUORV_PROGRAM"]
+    tried = 0
+    for page in ["README.md", *sorted(p.relative_to(ROOT).as_posix() for p in (ROOT / "docs").glob("*.md"))]:
+        for command, shown in shell_examples((ROOT / page).read_text()):
+            runnable = re.sub(r"(^|(?<=[ |]))(\./build/)?quorv ", program + " ", command)
+            done = subprocess.run(["bash", "-c", runnable + " 2>&1"], cwd=ROOT, capture_output=True, text=True)
+            assert done.stdout == shown, (page, command)
+            tried += 1
+    assert tried >= 10

@@ -1,4 +1,7 @@
 # The module and the quorv program print the same digits from the same values: example files, random series, broken input.
+import os
+import subprocess
+
 import numpy as np
 import pytest
 from conftest import EXAMPLES, TWO_COLUMNS, as_text, module_outcome
@@ -116,3 +119,26 @@ BROKEN_CASES = [
 @pytest.mark.parametrize("option,first,second", BROKEN_CASES)
 def test_broken_input(program_outcome, option, first, second):
     assert_agrees(program_outcome, option, np.array(first), None if second is None else np.array(second))
+
+
+def test_the_program_prints_the_same_bytes_on_any_number_of_threads(program):
+    # A random walk and a slow AR(1) chain: long positive runs and windows,
+    # whose lags the program shares over its threads.
+    rng = np.random.default_rng(2028)
+    walk = np.cumsum(rng.standard_normal(40000))
+    slow = np.zeros(40000)
+    for k, e in enumerate(rng.standard_normal(40000)[1:], start=1):
+        slow[k] = 0.999 * slow[k - 1] + e
+    for series in (walk, slow):
+        text = "".join(f"{v:.17g}\n" for v in series)
+        for option in ("-a", "-s", "-c", "--gamma"):
+            outputs = set()
+            for threads in ("1", "3", "16"):
+                env = dict(os.environ, QUORV_NUM_THREADS=threads)
+                done = subprocess.run([program, option], input=text, capture_output=True, text=True, env=env)
+                assert done.returncode == 0
+                outputs.add((done.stdout, done.stderr))
+            assert len(outputs) == 1, option
+    bad = subprocess.run([program, "-a"], input="1\n2\n3\n", capture_output=True, text=True,
+                         env=dict(os.environ, QUORV_NUM_THREADS="many"))
+    assert bad.returncode == 1 and "QUORV_NUM_THREADS must be a positive integer" in bad.stderr

@@ -35,6 +35,31 @@ std::vector<double> suffix_sums(std::int64_t size, Term term) {
   return sums;
 }
 
+// A tail whose mean lies further than 1000 of its own standard deviations
+// from the reference (a tail that jumps to a new, nearly constant level):
+// its variance and products from the shared sums are differences of numbers
+// shift²/variance times larger, which lose as many digits; beyond 10^6 it
+// is summed on its own instead, keeping ten digits or more.
+constexpr double cancelling_ratio = 1e6;
+
+bool cancels(double shift, double variance) { return shift * shift > cancelling_ratio * variance; }
+
+// g of x(start) … x(T − 1) summed on its own, as a restart would: its
+// deviations from its own mean and their mean square.
+double tail_inefficiency(std::span<const double> x, std::int64_t start, inefficiency_rule rule) {
+  const std::span<const double> tail = x.subspan(static_cast<std::size_t>(start));
+  double sum = 0;
+  for (const double v : tail) sum += v;
+  const double mean = sum / static_cast<double>(tail.size());
+  std::vector<double> d(tail.size());
+  double squares = 0;
+  for (std::size_t j = 0; j < tail.size(); ++j) {
+    d[j] = tail[j] - mean;
+    squares += d[j] * d[j];
+  }
+  return statistical_inefficiency(d, {}, squares / static_cast<double>(tail.size()), rule);
+}
+
 // A tail x(start) … x(T − 1) whose sum is still running.
 struct tail_sum {
   std::int64_t start;
@@ -67,7 +92,11 @@ std::vector<double> equilibration_inefficiencies(std::span<const double> x, std:
   for (std::int64_t s = 0; s < limit; s += skip) {
     const auto n = static_cast<double>(size - s);
     const double shift = at(sum_e, s) / n;
-    running.push_back({s, shift, at(sum_e2, s) / n - shift * shift, 1.0});
+    const double variance = at(sum_e2, s) / n - shift * shift;
+    if (cancels(shift, variance))
+      g[static_cast<std::size_t>(s / skip)] = tail_inefficiency(x, s, rule);
+    else
+      running.push_back({s, shift, variance, 1.0});
   }
   const auto finish = [&](const tail_sum& tail) {
     g[static_cast<std::size_t>(tail.start / skip)] = tail.g < 1.0 ? 1.0 : tail.g;

@@ -23,7 +23,10 @@ namespace quorv::detail {
 // last half, near the mean of every tail that starts in the equilibrated
 // part), corrected for the tail's own mean. A tail drops out when its rule
 // stops it, so the cost is O(T·L), L the number of lags of the longest
-// sum, instead of O(T²·L) for a restart at every start. Requires skip ≥ 1.
+// sum, instead of O(T²·L) for a restart at every start. A tail whose mean
+// lies more than 1000 of its own standard deviations from the reference,
+// where those sums would cancel to few digits, is summed on its own instead
+// (O(n·L) for each such tail). Requires skip ≥ 1.
 std::vector<double> equilibration_inefficiencies(std::span<const double> x, std::int64_t skip,
                                                  std::int64_t constant_from,
                                                  inefficiency_rule rule);

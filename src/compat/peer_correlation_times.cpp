@@ -45,7 +45,7 @@ double inefficiency_sum(std::int64_t half_block, std::int64_t round, Numerators&
   double g = 1.0;
   std::int64_t t = 1;
   std::int64_t step = 1;
-  for (std::int64_t width = half_block; t < n - 1; width = round) {
+  for (std::int64_t width = half_block; t < n - 1; width = std::min(round, 2 * width)) {
     const std::int64_t first = t;
     const std::int64_t last = std::min(n - 2, t + width - 1);
     numerators(first, last, numerator.data(), first == 1 ? 1 : threads);
@@ -72,12 +72,13 @@ std::vector<double> joined(std::span<const double> x, std::span<const double> y)
 
 // One FFT of numpy costs as much as about 4000 to 7000 exact lags at 512
 // bits on one core, for n = 10^4 … 10^6 (fewer in narrower forms, which sum
-// fewer lags at a time); on several threads the lags are summed about half
-// as many times faster as there are threads.
+// fewer lags at a time). Several threads sum them 2 to 7 times faster
+// (15 threads: 7 on a quiet host, 2 on one loaded with other work), so the
+// budget counts a quarter of the threads.
 std::int64_t fft_lag_budget(std::int64_t n, int threads) {
   const std::int64_t one_thread = std::int64_t{512} * lanes_of(active_vector_form());
   const int workers = lag_sum_threads(n, one_thread * threads, threads);
-  return one_thread * std::max(1, workers / 2);
+  return one_thread * std::max(1, workers / 4);
 }
 
 std::vector<double> lag_products(std::span<const double> a, std::span<const double> b,
@@ -138,7 +139,8 @@ sokal_estimate sokal_window(std::span<const double> deviations, std::int64_t wal
   const std::int64_t round = lags_per_round(n, threads, half_block);
   std::vector<double> sums(static_cast<std::size_t>(walkers * round));
   const std::int64_t end = std::min(n - 1, max_lag);
-  for (std::int64_t first = 1, width = half_block; first <= end; first += width, width = round) {
+  for (std::int64_t first = 1, width = half_block; first <= end;
+       first += width, width = std::min(round, 2 * width)) {
     const std::int64_t last = std::min(end, first + width - 1);
     for (std::int64_t k = 0; k < walkers; ++k)
       lag_sums(row(k).data(), n, first, last, sums.data() + k * width, first == 1 ? 1 : threads);
@@ -147,7 +149,8 @@ sokal_estimate sokal_window(std::span<const double> deviations, std::int64_t wal
       tau = 2.0 * running - 1.0;
       if ((static_cast<double>(t) < c * tau) != starts_inside)
         return starts_inside ? found(t, tau) : found(0, tau_0);
-      if (starts_inside && c * tau > static_cast<double>(max_lag)) return found(-1, tau);
+      if (starts_inside && end < n - 1 && c * tau > static_cast<double>(max_lag))
+        return found(-1, tau);
       // A running sum that is not a number keeps every later mask false.
       if (!starts_inside && std::isnan(running)) return found(n - 1, tau);
     }
@@ -199,7 +202,9 @@ adjusted_terms adjusted_inefficiency_terms(std::span<const double> d, double min
   const std::int64_t round = lags_per_round(n, threads, half_block);
   std::vector<double> sums(static_cast<std::size_t>(round));
   const std::int64_t end = std::min(n - 1, max_lag);
-  for (std::int64_t first = 1, width = half_block; first <= end; first += width, width = round) {
+  double g = 1;  // the inefficiency so far, to foresee a run beyond max_lag
+  for (std::int64_t first = 1, width = half_block; first <= end;
+       first += width, width = std::min(round, 2 * width)) {
     const std::int64_t last = std::min(end, first + width - 1);
     lag_sums(d.data(), n, first, last, sums.data(), first == 1 ? 1 : threads);
     for (std::int64_t t = first; t <= last; ++t) {
@@ -208,6 +213,12 @@ adjusted_terms adjusted_inefficiency_terms(std::span<const double> d, double min
       if (c <= 0 && static_cast<double>(t) > mintime) return result;
       terms.push_back(2.0 * c * (1.0 - static_cast<double>(t) / static_cast<double>(n)));
       if (std::isnan(terms.back())) return result;
+      g += terms.back();
+      // The run of an AR(1) chain ends near 1.5 to 2.5 g: beyond the budget.
+      if (end < n - 1 && 3 * g > static_cast<double>(max_lag)) {
+        result.complete = false;
+        return result;
+      }
     }
   }
   result.complete = end == n - 1;
@@ -226,7 +237,7 @@ inefficiency_with_correlation statistical_inefficiency_multiple(
   double& g = result.g;
   std::int64_t t = 1;
   std::int64_t step = 1;
-  for (std::int64_t width = half_block; t < longest - 1; width = round) {
+  for (std::int64_t width = half_block; t < longest - 1; width = std::min(round, 2 * width)) {
     const std::int64_t first = t;
     const std::int64_t last = std::min(longest - 2, t + width - 1);
     for (std::size_t k = 0; k < deviations.size(); ++k) {

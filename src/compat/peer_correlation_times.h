@@ -76,8 +76,10 @@ double statistical_inefficiency(std::span<const double> a,
 // deviations d, r(t) = Σ_j d(j)·d(j + t), for t = 1, 2, … up to the lag
 // before the first C(t) ≤ 0 with t > mintime, or to n − 1; a term that is
 // not a number is the last. Only the lags up to max_lag are summed:
-// `complete` is false when the sum would go on beyond them (the caller
-// then forms it otherwise). On up to `threads` threads, the same bits on
+// `complete` is false when the sum would go on beyond them, or once
+// 3·(1 + the terms so far) exceeds max_lag, where the run of a chain of
+// that inefficiency is bound to end beyond it (the caller then forms the
+// sum otherwise). On up to `threads` threads, the same bits on
 // any number.
 struct adjusted_terms {
   std::vector<double> terms;

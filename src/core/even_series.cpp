@@ -59,7 +59,7 @@ correlation_run correlation_time(std::span<const double> d, double var, int thre
   // The first block is half as wide: it costs about as much per lag, and
   // the leading run of most series ends within it.
   std::int64_t width = std::max<std::int64_t>(1, block / 2);
-  for (std::int64_t first = 1; first <= m; first += width, width = round) {
+  for (std::int64_t first = 1; first <= m; first += width, width = std::min(round, 2 * width)) {
     const std::int64_t last = std::min(m, first + width - 1);
     lag_sums(d.data(), n, first, last, sums.data(), threads);
     for (std::int64_t i = first; i <= last; ++i) {

@@ -1,4 +1,4 @@
-// Wolff's Γ-method: exact means, projected deviations in a power-of-two
+// Wolff's Γ-method: exact means (exact sums rounded once), projected deviations in a power-of-two
 // scale, Γ(t) a block of lags at a time until the window is found, the
 // figures and the verdict.
 #include "core/gamma_method.h"
@@ -62,6 +62,8 @@ gamma_layout layout_of(std::span<const replica_spans> observables) {
   return layout;
 }
 
+}  // namespace
+
 void require_valid_options(const gamma_options& options, std::int64_t longest_window) {
   if (!(options.S >= 0 && std::isfinite(options.S)))
     throw std::invalid_argument("S must be a finite number, 0 or more");
@@ -74,14 +76,7 @@ void require_valid_options(const gamma_options& options, std::int64_t longest_wi
     throw std::invalid_argument("n_sigma must be a finite number, 0 or more");
 }
 
-// An observable in a power-of-two scale: a' = a·2^−e with e the exponent of
-// its largest |a| (0 when that is 0 or not finite), so that no square
-// overflows or underflows; a scaling by a power of two is exact, and every
-// sum of scaled values is the scaled sum.
-struct observable_scale {
-  int exponent = 0;
-  double factor = 1;  // 2^−e
-};
+namespace {
 
 observable_scale scale_of(replica_spans replicas) {
   double largest = 0;
@@ -91,20 +86,6 @@ observable_scale scale_of(replica_spans replicas) {
   const int e = std::clamp(std::ilogb(largest), -1022, 1022);
   return {e, std::ldexp(1.0, -e)};
 }
-
-// The means of one observable in its scale: of each replica, and of all N
-// values, each centred exactly by a corrected two-pass mean (the first
-// mean m, then m + Σ(a' − m)/N, whose residuals a' − m are exact where
-// the values lie close to m); the mean of values that are all equal is
-// that value.
-struct observable_means {
-  observable_scale scale;
-  std::vector<double> of_replica;  // ā^r, scaled
-  double overall = 0;              // ā, scaled
-  bool constant = false;           // every value the same
-
-  double real_overall() const { return std::ldexp(overall, scale.exponent); }
-};
 
 bool all_equal(replica_spans replicas) {
   const double first = replicas[0][0];
@@ -119,7 +100,7 @@ observable_means means_of(replica_spans replicas, std::int64_t total) {
   const double s = means.scale.factor;
   if (all_equal(replicas)) {
     means.constant = true;
-    means.overall = replicas[0][0] * s;
+    means.overall = means.first = replicas[0][0] * s;
     for (double& m : means.of_replica) m = means.overall;
     return means;
   }
@@ -137,39 +118,44 @@ observable_means means_of(replica_spans replicas, std::int64_t total) {
     means.of_replica[r] = first + residual / static_cast<double>(replicas[r].size());
     residual_of_all += residual;
   }
-  means.overall = first + residual_of_all / static_cast<double>(total);
+  means.first = first;
+  means.correction = residual_of_all / static_cast<double>(total);
+  means.overall = first + means.correction;
   return means;
 }
 
 // Γ_αα(0) = Σ (a' − ā')² / N of one observable in its scale.
 double variance_of(replica_spans replicas, const observable_means& means, std::int64_t total) {
-  const double s = means.scale.factor;
   double sum_of_all = 0;
   for (const std::span<const double> replica : replicas) {
     double sum = 0;
-    for (const double v : replica) sum += (v * s - means.overall) * (v * s - means.overall);
+    for (const double v : replica) sum += means.deviation(v) * means.deviation(v);
     sum_of_all += sum;
   }
   return sum_of_all / static_cast<double>(total);
 }
 
+}  // namespace
+
 std::vector<double> real_means(const std::vector<observable_means>& means) {
-  std::vector<double> point;
-  for (const observable_means& m : means) point.push_back(m.real_overall());
+  std::vector<double> point(means.size());
+  for (std::size_t alpha = 0; alpha < means.size(); ++alpha)
+    point[alpha] = means[alpha].real_overall();
   return point;
 }
 
-// f_α by central differences, the step h_α = sqrt(Γ_αα(0)/N)/2.
-std::vector<double> numerical_gradient(const derived_function& f,
-                                       std::span<const replica_spans> observables,
+namespace {
+
+// f_α by central differences, the step h_α = sqrt(Γ_αα(0)/N)/2 (Γ_αα(0)
+// in the observable's scale).
+std::vector<double> numerical_gradient(const derived_function& f, const variance_source& variance,
                                        const std::vector<observable_means>& means,
                                        std::int64_t total) {
   const std::vector<double> centre = real_means(means);
   std::vector<double> gradient(centre.size());
   std::vector<double> point = centre;
   for (std::size_t alpha = 0; alpha < centre.size(); ++alpha) {
-    const double scaled = std::sqrt(variance_of(observables[alpha], means[alpha], total) /
-                                    static_cast<double>(total)) / 2;
+    const double scaled = std::sqrt(variance(alpha) / static_cast<double>(total)) / 2;
     const double h = std::ldexp(scaled, means[alpha].scale.exponent);
     if (h == 0) continue;
     point[alpha] = centre[alpha] + h;
@@ -182,13 +168,7 @@ std::vector<double> numerical_gradient(const derived_function& f,
   return gradient;
 }
 
-// The projected deviations in one scale 2^E: δ' = Σ_α c_α·(a'_α − ā'_α),
-// c_α = f_α·2^(e_α − E), E the largest exponent of f_α·2^e_α (0 when no
-// f_α is finite and not 0), so that δ = δ'·2^E.
-struct projection_scale {
-  int exponent = 0;                 // E
-  std::vector<double> coefficient;  // c_α
-};
+}  // namespace
 
 projection_scale projection_of(std::span<const double> gradient,
                                const std::vector<observable_means>& means) {
@@ -206,16 +186,16 @@ projection_scale projection_of(std::span<const double> gradient,
   return scale;
 }
 
-// out[i] = c_α·(a'[i] − ā'_α) for the first observable, out[i] + c_α·(a'[i] − ā'_α)
-// for the others.
+namespace {
+
+// out[i] = c_α·δa'[i] for the first observable, out[i] + c_α·δa'[i] for the
+// others, δa' the deviation of observable_means.
 void add_projection(double* out, std::span<const double> a, double c_alpha,
                     const observable_means& means, bool first) {
-  const double s = means.scale.factor;
-  const double mean = means.overall;
   if (first) {
-    for (std::size_t i = 0; i < a.size(); ++i) out[i] = c_alpha * (a[i] * s - mean);
+    for (std::size_t i = 0; i < a.size(); ++i) out[i] = c_alpha * means.deviation(a[i]);
   } else {
-    for (std::size_t i = 0; i < a.size(); ++i) out[i] += c_alpha * (a[i] * s - mean);
+    for (std::size_t i = 0; i < a.size(); ++i) out[i] += c_alpha * means.deviation(a[i]);
   }
 }
 
@@ -223,11 +203,9 @@ void add_projection(double* out, std::span<const double> a, double c_alpha,
 // deviations are written and squared in one pass.
 double add_last_projection(double* out, std::span<const double> a, double c_alpha,
                            const observable_means& means, bool first) {
-  const double s = means.scale.factor;
-  const double mean = means.overall;
   double sum = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    const double d = first ? c_alpha * (a[i] * s - mean) : out[i] + c_alpha * (a[i] * s - mean);
+    const double d = first ? c_alpha * means.deviation(a[i]) : out[i] + c_alpha * means.deviation(a[i]);
     out[i] = d;
     sum += d * d;
   }
@@ -278,7 +256,8 @@ class gamma_function final : public gamma_sequence {
         layout_(layout),
         threads_(threads),
         block_(std::max<std::int64_t>(1, lag_block() / 2)),
-        round_(lags_per_round(layout.total, threads, block_)) {
+        round_(lags_per_round(layout.total, threads, block_)),
+        width_(block_) {
     gamma_.push_back(deviations.gamma0);
   }
 
@@ -288,17 +267,13 @@ class gamma_function final : public gamma_sequence {
     return gamma_[static_cast<std::size_t>(t)];
   }
 
-  // Γ(0) … Γ(last), all summed.
-  std::vector<double> first(std::int64_t last) {
-    at(last);
-    return {gamma_.begin(), gamma_.begin() + last + 1};
-  }
-
  private:
   void sum_next_block() {
     const auto first = static_cast<std::int64_t>(gamma_.size());
-    // The first block on one thread, where most windows are found.
-    const std::int64_t width = first == 1 ? block_ : round_;
+    // The first block on one thread, where most windows are found; then
+    // rounds twice as wide each time, up to the widest the threads pay for.
+    const std::int64_t width = width_;
+    width_ = std::min(round_, 2 * width_);
     const std::int64_t last = std::min(layout_.longest_window, first + width - 1);
     const auto lags = static_cast<std::size_t>(last - first + 1);
     totals_.assign(lags, 0.0);
@@ -319,17 +294,11 @@ class gamma_function final : public gamma_sequence {
   const gamma_layout& layout_;
   int threads_;
   std::int64_t block_;  // the first round's lags
-  std::int64_t round_;  // the later rounds' lags
+  std::int64_t round_;  // the widest round's lags
+  std::int64_t width_;  // the next round's lags
   std::vector<double> sums_;    // one replica's sums of the block
   std::vector<double> totals_;  // the replicas' sums of the block
   std::vector<double> gamma_;   // Γ(0) … Γ(summed so far)
-};
-
-// The value of F and the replicas' f(ā^r).
-struct derived_values {
-  double value = 0;               // f(ā), corrected for R ≥ 2
-  std::vector<double> of_replica;  // f(ā^r), R ≥ 2 only
-  double weighted_mean = 0;        // F̄_b
 };
 
 double evaluate(const derived_quantity& quantity, const std::vector<double>& point) {
@@ -377,13 +346,21 @@ gamma_result result_frame(const derived_values& values, const gamma_layout& layo
   return result;
 }
 
+// Γ(0) … Γ(last).
+std::vector<double> first_gammas(gamma_sequence& gamma, std::int64_t last) {
+  std::vector<double> values;
+  for (std::int64_t t = 0; t <= last; ++t) values.push_back(gamma.at(t));
+  return values;
+}
+
 // The figures of a window, the deviations' scale 2^E undone, and the
 // verdict (the blocking then takes the deviations in place).
-gamma_result figures_of(gamma_function& gamma, double* deviations, window_choice window,
-                        const gamma_options& options, const derived_values& values,
-                        const gamma_layout& layout, int exponent) {
+gamma_result figures_of(gamma_sequence& gamma, const blocks_source& blocks_of,
+                        window_choice window, const gamma_options& options,
+                        const derived_values& values, const gamma_layout& layout, int exponent) {
   const gamma_tail tail = tail_at(gamma, window.window, options, layout);
-  const window_figures figures = figures_of_window(gamma.first(window.window), tail, layout.total);
+  const window_figures figures =
+      figures_of_window(first_gammas(gamma, window.window), tail, layout.total);
   gamma_result result = result_frame(values, layout);
   result.error = std::ldexp(figures.error, exponent);
   result.error_of_error = std::ldexp(figures.error_of_error, exponent);
@@ -396,7 +373,7 @@ gamma_result figures_of(gamma_function& gamma, double* deviations, window_choice
   result.q_value = replica_q_value(values, layout, figures.C, exponent);
   result.tail = tail.value;
   const double gamma0 = gamma.at(0);
-  const blocking_table blocks = blocking_of(deviations, layout);
+  const blocking_table blocks = blocks_of();
   result.verdict = verdict_of({layout, window, figures.correlation_time,
                                figures.correlation_time_error, figures.error, figures.C, gamma0,
                                figures.autocorrelation, tail, options.tau_exp, blocks});
@@ -439,13 +416,14 @@ gamma_result undefined_figures(const derived_values& values, const gamma_layout&
 
 // The gradient of F at ā: the caller's, 1 for one observable without f, or
 // central differences.
-std::vector<double> gradient_of(const derived_quantity& quantity,
-                                std::span<const replica_spans> observables,
+std::vector<double> gradient_of(const derived_quantity& quantity, const variance_source& variance,
                                 const std::vector<observable_means>& means, std::int64_t total) {
   if (quantity.gradient) return {quantity.gradient->begin(), quantity.gradient->end()};
   if (quantity.f == nullptr) return {1.0};
-  return numerical_gradient(*quantity.f, observables, means, total);
+  return numerical_gradient(*quantity.f, variance, means, total);
 }
+
+}  // namespace
 
 void require_valid_quantity(const derived_quantity& quantity, std::size_t observables) {
   if (quantity.f != nullptr && !*quantity.f) throw std::invalid_argument("f is empty");
@@ -457,7 +435,29 @@ void require_valid_quantity(const derived_quantity& quantity, std::size_t observ
                                 std::to_string(quantity.gradient->size()));
 }
 
+namespace {
+
 }  // namespace
+
+derived_point derived_point_of(const derived_quantity& quantity,
+                               const std::vector<observable_means>& means,
+                               const gamma_layout& layout, const variance_source& variance) {
+  derived_point point;
+  point.values.value = evaluate(quantity, real_means(means));
+  point.gradient = gradient_of(quantity, variance, means, layout.total);
+  if (layout.replicas() >= 2) add_replica_values(point.values, quantity, means, layout);
+  return point;
+}
+
+gamma_result gamma_figures(gamma_sequence& gamma, const blocks_source& blocks,
+                           const derived_values& values, const gamma_layout& layout,
+                           const gamma_options& options, int exponent) {
+  const double gamma0 = gamma.at(0);
+  if (!std::isfinite(gamma0)) return undefined_figures(values, layout);
+  if (gamma0 == 0) return constant_figures(values, layout, options);
+  const window_choice window = choose_window(gamma, options, layout);
+  return figures_of(gamma, blocks, window, options, values, layout, exponent);
+}
 
 void require_valid_batch(std::int64_t replicas, std::int64_t length,
                          const gamma_options& options) {
@@ -475,19 +475,15 @@ gamma_result gamma_analysis(std::span<const replica_spans> observables,
 
   std::vector<observable_means> means;
   for (const replica_spans replicas : observables) means.push_back(means_of(replicas, layout.total));
-  derived_values values;
-  values.value = evaluate(quantity, real_means(means));
-  const std::vector<double> gradient = gradient_of(quantity, observables, means, layout.total);
-  if (layout.replicas() >= 2) add_replica_values(values, quantity, means, layout);
-
-  const projection_scale scale = projection_of(gradient, means);
+  const derived_point point = derived_point_of(quantity, means, layout, [&](std::size_t alpha) {
+    return variance_of(observables[alpha], means[alpha], layout.total);
+  });
+  const projection_scale scale = projection_of(point.gradient, means);
   projected_deviations deviations = project(observables, scale, means, layout);
   gamma_function gamma(deviations, layout, threads);
-  const double gamma0 = gamma.at(0);
-  if (!std::isfinite(gamma0)) return undefined_figures(values, layout);
-  if (gamma0 == 0) return constant_figures(values, layout, options);
-  const window_choice window = choose_window(gamma, options, layout);
-  return figures_of(gamma, deviations.d.get(), window, options, values, layout, scale.exponent);
+  // The blocking takes the deviations in place, once every Γ(t) is formed.
+  const blocks_source blocks = [&] { return blocking_of(deviations.d.get(), layout); };
+  return gamma_figures(gamma, blocks, point.values, layout, options, scale.exponent);
 }
 
 }  // namespace quorv::detail

@@ -77,7 +77,8 @@ bool long_enough_for(double count, double correlation_time, double correlation_t
 
 bool slow_mode_seen(const verdict_input& in) {
   for (const blocking_level& level : in.blocks)
-    if (level.size > in.window.window + 1 && level_shows_more(in, level)) return true;
+    if (level.size >= smallest_blocks_per_window * (in.window.window + 1) && level_shows_more(in, level))
+      return true;
   return false;
 }
 

@@ -19,7 +19,11 @@ inline constexpr double upper_bound_factor = 5;
 // The fewest blocks a level of the blocking holds, and how many of their
 // standard errors its τ must lie above the window's prediction.
 inline constexpr std::int64_t fewest_blocks = 32;
-inline constexpr double slow_mode_sigmas = 3;
+inline constexpr double slow_mode_sigmas = 2.5;
+// The slow-mode test reads blocks of at least this many windows W + 1: in
+// smaller ones the pairs of lags ≤ W that straddle two blocks, which the
+// prediction weighs smoothly, are too large a share of the sum.
+inline constexpr std::int64_t smallest_blocks_per_window = 4;
 
 // The blocks of 1, 2, 4, … values of each replica (a replica's last,
 // incomplete block left out): per size b, the number M of blocks of all
@@ -58,7 +62,7 @@ bool long_enough_for(double count, double correlation_time, double correlation_t
 // The blocks' τ_B(b) = Σ B_j² / ((M − 1)·b·Γ(0)) above the window's
 // prediction 1 + 2·Σ_{t=1}^{min(W, b−1)} (1 − t/b)·ρ(t) (plus the tail as an
 // exponential of τ_exp) by more than slow_mode_sigmas·sqrt(2/(M − 1)) of the
-// prediction, at a size b > W + 1 whose prediction is positive:
+// prediction, at a size b ≥ 4·(W + 1) whose prediction is positive:
 // correlation beyond the window.
 bool slow_mode_seen(const verdict_input& in);
 

@@ -30,7 +30,9 @@ window_choice anticorrelated_window(gamma_sequence& gamma, const gamma_layout& l
   return {2 * (k - 1), false, false};
 }
 
-// Wolff's rule: the first W whose τ_int(W) ≤ 1/2 or whose g(W) < 0.
+// Wolff's rule: the first W whose g(W) < 0; τ_int(1) ≤ 1/2 is an
+// anticorrelated series, and τ_int(W) ≤ 1/2 later a sum that has come back
+// to zero or below: the window is W − 1, the last whose C exceeds Γ(0).
 window_choice wolff_window(gamma_sequence& gamma, double S, const gamma_layout& layout) {
   const double gamma0 = gamma.at(0);
   const auto n = static_cast<double>(layout.total);
@@ -38,7 +40,7 @@ window_choice wolff_window(gamma_sequence& gamma, double S, const gamma_layout& 
   for (std::int64_t w = 1; w <= layout.longest_window; ++w) {
     sum += gamma.at(w);
     const double tau_int = (gamma0 + 2 * sum) / (2 * gamma0);
-    if (tau_int <= 0.5) return w == 1 ? anticorrelated_window(gamma, layout) : window_choice{w, true, false};
+    if (tau_int <= 0.5) return w == 1 ? anticorrelated_window(gamma, layout) : window_choice{w - 1, true, false};
     const double tau_w = S / std::log((2 * tau_int + 1) / (2 * tau_int - 1));
     const auto wd = static_cast<double>(w);
     const double g = std::exp(-wd / tau_w) - tau_w / std::sqrt(wd * n);

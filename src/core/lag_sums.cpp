@@ -128,7 +128,7 @@ void lag_sums(const double* d, std::int64_t n, std::int64_t first, std::int64_t 
   const std::int64_t blocks = (lags + block - 1) / block;
   const std::int64_t share = (blocks + workers - 1) / workers * block;
   const std::int64_t shares = (lags + share - 1) / share;
-  run_workers(workers, shares, [&](int, std::int64_t k) {
+  run_on_call_threads(workers, shares, [&](int, std::int64_t k) {
     const std::int64_t from = first + k * share;
     run_in_form<lag_sum_family>(d, n, from, std::min(last, from + share - 1), sums + k * share);
   });

@@ -33,11 +33,13 @@ inline constexpr std::int64_t thread_products = std::int64_t{1} << 22;
 // a time.
 std::int64_t lag_block();
 
-// How many lags a caller that stops partway (at a window, at the end of a
-// run) sums in one round: `width`, its round on one thread, or a block for
-// each thread worth starting when that is more. A long run's wall time then
-// falls with the threads; its first round stays as on one thread, since
-// most runs end within it.
+// The widest round of lags that a caller that stops partway (at a window,
+// at the end of a run) sums at once: `width`, its round on one thread, or a
+// block for each thread worth starting when that is more. Such a caller
+// sums its first round of `width` lags on one thread, since most runs end
+// within it, and each later round twice as wide as the one before, up to
+// this: a long run's wall time falls with the threads, while a short one
+// sums at most about twice the lags it needs.
 std::int64_t lags_per_round(std::int64_t n, int threads, std::int64_t width);
 
 }  // namespace quorv::detail

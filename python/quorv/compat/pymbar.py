@@ -87,14 +87,13 @@ THE SHARED SUMS OF detect_equilibration
     series the starts' means are taken in float64, where pymbar takes them
     in float32 (a difference of 1e-8 of the mean, not of the spread).
 
-    The one exception: a start in the last half whose values lie many of
-    their own standard deviations away from the reference (a tail that
-    jumps to a new, nearly constant level). Its variance and products are
-    then the difference of two nearly equal sums, and lose as many digits
-    as the ratio of that distance to the spread has: beyond about 1e8 its
-    g is not to be trusted, and neither is t0 if that start wins. Shift
-    such a series so that its tail sits near 0, or call
-    statistical_inefficiency on the tail itself.
+    A start whose values lie many of their own standard deviations away
+    from the reference (a tail that jumps to a new, nearly constant level)
+    would get its variance and products as the difference of two nearly
+    equal sums, losing as many digits as the square of that distance over
+    the variance has. Where that ratio passes 10^6 (a mean more than 1000
+    standard deviations from the reference) the start is summed on its own,
+    as a restart would sum it, at O(N*L) for each such start.
 
 KEPT FROM PYMBAR
     - Neff(t0) = (T - t0 + 1)/g, one more than the number of samples, and

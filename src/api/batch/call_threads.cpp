@@ -18,7 +18,9 @@ namespace quorv::detail {
 namespace {
 
 int processors_available() {
-  const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+  // Read once: the library reads a file for it, and one series' call asks
+  // for the count each time.
+  static const int hardware = static_cast<int>(std::thread::hardware_concurrency());
 #if defined(__linux__)
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
