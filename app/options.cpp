@@ -31,36 +31,42 @@ constexpr option option_table[] = {
     {'h', [](run_settings&) { printhelp(); }, true},
 };
 
+bool positive_and_finite(double v) { return v > 0 && std::isfinite(v); }
+bool not_negative_and_finite(double v) { return v >= 0 && std::isfinite(v); }
+
+// An option's number into `setting` when `takes` it: false, and the
+// setting untouched, otherwise.
+template <class Setting>
+bool read_setting(std::string_view value, bool (*takes)(double), Setting& setting) {
+  double number = 0;
+  if (!(read_option_number(value, number) && takes(number))) return false;
+  setting = number;
+  return true;
+}
+
 // --bin-width=DT: a positive, finite width.
 bool choose_lag_bin_width(run_settings& settings, std::optional<std::string_view> value) {
-  double width = 0;
-  if (!(read_option_number(*value, width) && width > 0 && std::isfinite(width))) return false;
-  settings.lag_bin_width = width;
-  return true;
+  return read_setting(*value, positive_and_finite, settings.lag_bin_width);
 }
 
 // --gamma or --gamma=S: the Γ-method of the column, S a finite number ≥ 0.
 bool run_gamma(run_settings& settings, std::optional<std::string_view> value) {
   double S = 1.5;
-  if (value && !(read_option_number(*value, S) && S >= 0 && std::isfinite(S))) return false;
+  if (value && !read_setting(*value, not_negative_and_finite, S)) return false;
   gamma_option(settings.input,
                {.S = S, .window = {}, .tau_exp = settings.tau_exp, .n_sigma = settings.n_sigma},
                settings.max_lag);
   return true;
 }
 
+// --tau-exp=T: the slowest mode's time for every later --gamma, above 0.
 bool choose_tau_exp(run_settings& settings, std::optional<std::string_view> value) {
-  double tau_exp = 0;
-  if (!(read_option_number(*value, tau_exp) && tau_exp > 0 && std::isfinite(tau_exp))) return false;
-  settings.tau_exp = tau_exp;
-  return true;
+  return read_setting(*value, positive_and_finite, settings.tau_exp);
 }
 
+// --n-sigma=K: the τ_exp window's K for every later --gamma, 0 or more.
 bool choose_n_sigma(run_settings& settings, std::optional<std::string_view> value) {
-  double n_sigma = 0;
-  if (!(read_option_number(*value, n_sigma) && n_sigma >= 0 && std::isfinite(n_sigma))) return false;
-  settings.n_sigma = n_sigma;
-  return true;
+  return read_setting(*value, not_negative_and_finite, settings.n_sigma);
 }
 
 // --max-lag=L: a whole number 1 … 2^24.
