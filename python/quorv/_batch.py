@@ -6,7 +6,7 @@ import math
 
 import numpy as np
 
-from quorv import _arguments, _core
+from quorv import _accumulator, _arguments, _core
 
 _METHODS = {
     "rhat": ("rank", "basic"),
@@ -213,7 +213,12 @@ def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=
     One chain or a list of replicas: threads share its lags instead, by blocks
     of lags after the first block, as many of them as the work pays for (each
     given some 4e6 products), the same bits on any number.
+
+    An Accumulator, or a list of them (replicas): the Gamma-method of the
+    accumulated series (see help(quorv.Accumulator)).
     """
+    if _accumulator.is_accumulated(values):
+        return _accumulator.gamma_method_of(values, S, window, tau_exp, n_sigma)
     # A list stays a list of replicas, as it always was, whatever it holds.
     if isinstance(values, np.ndarray) and values.ndim >= 3:
         return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads, tau_exp, n_sigma))

@@ -60,6 +60,9 @@ def test_the_type_stubs_beside_the_module_give_every_public_function_and_field()
         signature = getattr(quorv, name).__doc__.splitlines()[0].split("->")[0]
         assert re.findall(r"(\w+):", signature) == parameters, name
     for name, fields in classes.items():
+        if name == "Accumulator":  # not a result type: each member of the stub is the class's
+            assert all(hasattr(quorv.Accumulator, member) for member in fields)
+            continue
         properties = {k for k, v in vars(getattr(quorv, name)).items() if isinstance(v, property)}
         assert fields == properties, name
 
