@@ -414,15 +414,11 @@ def mcse(x, method="mean", prob=None, chain_axis=0, draw_axis=1, threads=None):
 
 
 def rhat_nested(x, superchains, chain_axis=0, draw_axis=1, threads=None):
-    chains = _chain_count(x, chain_axis)
-    ids = _arguments.superchain_ids(superchains, chains)
-    return over_chains(_core._rhat_nested, x, chain_axis, draw_axis, threads, ids)
-
-
-def _chain_count(x, chain_axis):
-    a = np.asarray(x) if not isinstance(x, np.ndarray) else x
+    a = _arguments.real_array(x, "x")
     _arguments.chain_and_draw_dimensions(a, "x")
-    return a.shape[_arguments.axis_index(chain_axis, a.ndim, "chain_axis")]
+    chains = a.shape[_arguments.axis_index(chain_axis, a.ndim, "chain_axis")]
+    ids = _arguments.superchain_ids(superchains, chains)
+    return over_chains(_core._rhat_nested, a, chain_axis, draw_axis, threads, ids)
 
 
 def summary(x, hdi_prob=0.94, chain_axis=0, draw_axis=1, threads=None):
