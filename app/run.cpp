@@ -37,13 +37,6 @@ bool run_letters(const char* letters, run_settings& settings) {
   return true;
 }
 
-// Whether the argument has a value just when its option may take one.
-bool value_as_given_fits(const long_option& entry, std::optional<std::string_view> value) {
-  if (entry.use == value_use::none) return !value;
-  if (entry.use == value_use::required) return value.has_value();
-  return true;
-}
-
 // Runs --name or --name=value; false once the option ends the run. A lone
 // "--" is an option letter '-', which is not a valid choice.
 bool run_long_option(std::string_view argument, run_settings& settings) {
@@ -54,7 +47,8 @@ bool run_long_option(std::string_view argument, run_settings& settings) {
   if (entry == nullptr) error({"unknown option --", name, " (--help lists the long options)"});
   std::optional<std::string_view> value;
   if (equals != std::string_view::npos) value = argument.substr(equals + 1);
-  if (!value_as_given_fits(*entry, value) || !entry->action(settings, value)) refuse_value(*entry);
+  if (!takes_value(*entry, value)) refuse_value(*entry);
+  entry->action(settings, value);
   check_output();
   return !entry->ends_run;
 }

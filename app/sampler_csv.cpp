@@ -20,7 +20,10 @@ namespace quorv::detail {
 
 namespace {
 
-// The text of the input taken at once, and the least text a thread parses.
+// The most text of the input taken at once (a small input takes a small
+// piece: the first is 64 KiB, each next twice the last), and the least text
+// a thread parses.
+constexpr std::size_t first_piece_size = std::size_t{64} << 10;
 constexpr std::size_t piece_size = std::size_t{16} << 20;
 constexpr std::size_t least_part = std::size_t{1} << 20;
 
@@ -266,15 +269,14 @@ sampler_draws read_sampler_csv(input_reader& input, int threads) {
   chain_builder chains(out);
   std::vector<char> text;
   std::size_t used = 0;
-  std::size_t size = piece_size;
+  std::size_t size = first_piece_size;
   bool ended = false;
   while (fill(input, text, used, size, ended)) {
     const std::string_view all(text.data(), used);
     const std::size_t last_newline = all.rfind('\n');
-    if (!ended && last_newline == std::string_view::npos) {
-      size *= 2;  // one line longer than the piece
-      continue;
-    }
+    const bool whole_line = ended || last_newline != std::string_view::npos;
+    if (size < piece_size || !whole_line) size *= 2;  // the next piece larger, or a line longer than this one
+    if (!whole_line) continue;
     const std::size_t whole = ended ? used : last_newline + 1;
     const std::vector<std::string_view> parts = parts_of(all.substr(0, whole), threads);
     std::vector<parsed_part> parsed(parts.size());

@@ -285,6 +285,9 @@ class QUORV_API series_accumulator {
   // as the original would.
   std::vector<unsigned char> to_bytes() const;
   static series_accumulator from_bytes(std::span<const unsigned char> bytes);
+  // The most bytes to_bytes() gives for these sizes, however many values:
+  // room for a fixed-size buffer (an MPI datatype, for one).
+  static std::size_t largest_byte_size(std::int64_t max_lag, std::int64_t observables = 1);
 
   std::int64_t count() const;        // samples added and merged
   std::int64_t max_lag() const;      // L
@@ -361,8 +364,12 @@ struct series_view {
   std::int64_t value_stride;
 };
 
-// summarize_series for every series of the view. Throws
-// quorv::data_error("not enough data") for fewer than 2 values.
+// summarize_series for every series of the view, each series centred on its
+// exact mean first (the mean added back): for values near zero the same as
+// one call to the last digits, and for values far from zero (1e12 plus
+// noise of 1e-3) their variance, errors and correlation time where one
+// call's one-pass variance loses them. Throws quorv::data_error("not enough
+// data") for fewer than 2 values.
 QUORV_API std::vector<series_summary> summarize_series(const series_view& values, int threads = 0);
 
 // autocorrelation(series, max_lag) for every series of the view, series s

@@ -247,3 +247,39 @@ def function(f):
     if not callable(f):
         raise TypeError(f"f must be callable, not {_name_of_type(f)}")
     return f
+
+
+def whole_number(value, name, low, high):
+    """A Python or numpy integer low ... high; booleans and other types are
+    TypeError, other integers ValueError."""
+    if isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{name} must be an integer, not {_name_of_type(value)}")
+    try:
+        number = operator.index(value)
+    except TypeError:
+        raise TypeError(f"{name} must be an integer, not {_name_of_type(value)}") from None
+    if not low <= number <= high:
+        raise ValueError(f"{name} must lie in {low} ... {high}, not {number}")
+    return number
+
+
+def samples(x, observables):
+    """Samples for an accumulator of `observables` observables: a
+    one-dimensional array-like (one observable) or samples x observables,
+    as a float64 array read in place (any strides) when it is one already."""
+    a = real_array(x, "samples")
+    if a.ndim == 1 and observables == 1:
+        return a
+    if a.ndim == 2 and a.shape[1] == observables:
+        return a
+    raise ValueError(
+        f"samples must be a one-dimensional array (one observable) or samples x observables "
+        f"({observables} columns), not of shape {a.shape}"
+    )
+
+
+def byte_form(data):
+    """bytes, bytearray or a memoryview of bytes."""
+    if not isinstance(data, (bytes, bytearray, memoryview)):
+        raise TypeError(f"data must be bytes, not {_name_of_type(data)}")
+    return bytes(data)

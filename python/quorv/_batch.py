@@ -6,7 +6,7 @@ import math
 
 import numpy as np
 
-from quorv import _arguments, _core
+from quorv import _accumulator, _arguments, _core
 
 _METHODS = {
     "rhat": ("rank", "basic"),
@@ -213,7 +213,12 @@ def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=
     One chain or a list of replicas: threads share its lags instead, by blocks
     of lags after the first block, as many of them as the work pays for (each
     given some 4e6 products), the same bits on any number.
+
+    An Accumulator, or a list of them (replicas): the Gamma-method of the
+    accumulated series (see help(quorv.Accumulator)).
     """
+    if _accumulator.is_accumulated(values):
+        return _accumulator.gamma_method_of(values, S, window, tau_exp, n_sigma)
     # A list stays a list of replicas, as it always was, whatever it holds.
     if isinstance(values, np.ndarray) and values.ndim >= 3:
         return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads, tau_exp, n_sigma))
@@ -263,7 +268,10 @@ def summarize_series(values, threads=None):
     Many series at once: values of more than one dimension hold one series
     along the last axis at each index of the leading ones. Returns a
     series_summaries, whose fields are read-only arrays over the leading axes,
-    each value bit for bit that of summarize_series on that series alone.
+    each value that of summarize_series on that series less its exact mean
+    (the mean added back): the same to the last digits for values near zero,
+    and the variance, errors and tau of values far from zero (1e12 plus
+    noise of 1e-3), whose one-pass variance a single call loses.
     threads: the threads the series are spread over, one series to a thread;
     None for QUORV_NUM_THREADS when it is set, otherwise every processor the
     process may use. For one series the threads share its lags instead, by
@@ -406,15 +414,11 @@ def mcse(x, method="mean", prob=None, chain_axis=0, draw_axis=1, threads=None):
 
 
 def rhat_nested(x, superchains, chain_axis=0, draw_axis=1, threads=None):
-    chains = _chain_count(x, chain_axis)
-    ids = _arguments.superchain_ids(superchains, chains)
-    return over_chains(_core._rhat_nested, x, chain_axis, draw_axis, threads, ids)
-
-
-def _chain_count(x, chain_axis):
-    a = np.asarray(x) if not isinstance(x, np.ndarray) else x
+    a = _arguments.real_array(x, "x")
     _arguments.chain_and_draw_dimensions(a, "x")
-    return a.shape[_arguments.axis_index(chain_axis, a.ndim, "chain_axis")]
+    chains = a.shape[_arguments.axis_index(chain_axis, a.ndim, "chain_axis")]
+    ids = _arguments.superchain_ids(superchains, chains)
+    return over_chains(_core._rhat_nested, a, chain_axis, draw_axis, threads, ids)
 
 
 def summary(x, hdi_prob=0.94, chain_axis=0, draw_axis=1, threads=None):

@@ -89,21 +89,21 @@ observable_means means_of(std::span<const lag_accumulator* const> replicas, std:
 }
 
 // Γ(0) … Γ(W_max), all formed at once.
-class formed_gammas final : public gamma_sequence {
+class formed_autocovariances final : public autocovariance_sequence {
  public:
-  explicit formed_gammas(std::vector<double> gamma) : gamma_(std::move(gamma)) {}
-  double at(std::int64_t t) override { return gamma_[size_of(t)]; }
+  explicit formed_autocovariances(std::vector<double> autocovariances) : autocovariances_(std::move(autocovariances)) {}
+  double at(std::int64_t t) override { return autocovariances_[size_of(t)]; }
 
  private:
-  std::vector<double> gamma_;
+  std::vector<double> autocovariances_;
 };
 
 // Γ(t) = (Σ_r Σ_α Σ_β (c_α·c_β)·C^r_αβ(t), replicas, α and β in order) / (N − R·t).
-std::vector<double> projected_gammas(const std::vector<std::vector<double>>& centred,
+std::vector<double> projected_autocovariances(const std::vector<std::vector<double>>& centred,
                                      const projection_scale& scale, const gamma_layout& layout) {
   const std::size_t p = scale.coefficient.size();
   const std::size_t lags = size_of(layout.longest_window + 1);
-  std::vector<double> gamma(lags);
+  std::vector<double> autocovariances(lags);
   for (std::size_t t = 0; t < lags; ++t) {
     double total = 0;
     for (const std::vector<double>& c : centred) {
@@ -114,10 +114,10 @@ std::vector<double> projected_gammas(const std::vector<std::vector<double>>& cen
                  c[(alpha * p + beta) * lags + t];
       total += sum;
     }
-    gamma[t] = total / static_cast<double>(layout.total - layout.replicas() *
+    autocovariances[t] = total / static_cast<double>(layout.total - layout.replicas() *
                                                               static_cast<std::int64_t>(t));
   }
-  return gamma;
+  return autocovariances;
 }
 
 // The verdict's blocks of the deviations of one observable: each replica's
@@ -174,14 +174,14 @@ gamma_result accumulated_gamma_analysis(std::span<const lag_accumulator* const> 
     return sum / static_cast<double>(layout.total);
   });
   const projection_scale scale = projection_of(point.gradient, means);
-  formed_gammas gamma(projected_gammas(centred, scale, layout));
+  formed_autocovariances autocovariances(projected_autocovariances(centred, scale, layout));
   // One observable's blocks are its deviations' (of several, they are not kept).
   const blocks_source blocks = [&](std::int64_t) {
     return p == 1 ? blocks_of(replicas, means[0].real_overall(),
                               std::ldexp(scale.coefficient[0], -means[0].scale.exponent))
                   : blocking_table{};
   };
-  gamma_result result = gamma_figures(gamma, blocks, point.values, layout, options, scale.exponent);
+  gamma_result result = gamma_figures(autocovariances, blocks, point.values, layout, options, scale.exponent);
   const auto bit = [](gamma_reason reason) { return std::uint32_t{1} << static_cast<int>(reason); };
   const bool stopped_at_largest_lag = !result.window_found &&
                                       result.window == replicas[0]->max_lag() &&

@@ -88,9 +88,9 @@ blocking_estimate blocking_accumulator::estimate(double mean) const {
     const level_sums& s = levels_[static_cast<std::size_t>(k)];
     const auto n = static_cast<double>(s.count);
     const double s2 = (s.squares - s.sum * s.sum / n) / n;
-    const double gamma = (s.neighbours - mu * (2 * s.sum - s.first - s.last) + (n - 1) * (mu * mu)) / n;
+    const double autocovariance = (s.neighbours - mu * (2 * s.sum - s.first - s.last) + (n - 1) * (mu * mu)) / n;
     variance[static_cast<std::size_t>(k)] = s2;
-    tail += n * ((gamma / s2) * (gamma / s2));
+    tail += n * ((autocovariance / s2) * (autocovariance / s2));
     m[static_cast<std::size_t>(k)] = tail;
   }
   const auto error_at = [&](std::int64_t j) {

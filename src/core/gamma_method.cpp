@@ -219,7 +219,7 @@ double add_last_projection(double* out, std::span<const double> a, double c_alph
 // scale 2^(2E).
 struct projected_deviations {
   std::unique_ptr<double[]> d;  // N values, not set before they are written
-  double gamma0 = 0;
+  double autocovariance0 = 0;
 };
 
 projected_deviations project(std::span<const replica_spans> observables,
@@ -240,7 +240,7 @@ projected_deviations project(std::span<const replica_spans> observables,
                                       means[last], last == 0);
     out += observables[0][r].size();
   }
-  result.gamma0 = sum_of_all / static_cast<double>(layout.total);
+  result.autocovariance0 = sum_of_all / static_cast<double>(layout.total);
   return result;
 }
 
@@ -251,9 +251,9 @@ projected_deviations project(std::span<const replica_spans> observables,
 // per lag and stops short windows sooner. After the first block the rounds
 // are as wide as the threads pay for (lags_per_round), each replica's lags
 // split over them by blocks: the same bits on any number.
-class gamma_function final : public gamma_sequence {
+class summed_autocovariances final : public autocovariance_sequence {
  public:
-  gamma_function(const projected_deviations& deviations, const gamma_layout& layout,
+  summed_autocovariances(const projected_deviations& deviations, const gamma_layout& layout,
                  int threads)
       : d_(deviations.d.get()),
         layout_(layout),
@@ -261,18 +261,18 @@ class gamma_function final : public gamma_sequence {
         block_(std::max<std::int64_t>(1, lag_block() / 2)),
         round_(lags_per_round(layout.total, threads, block_)),
         width_(block_) {
-    gamma_.push_back(deviations.gamma0);
+    autocovariances_.push_back(deviations.autocovariance0);
   }
 
   // Γ(t), summing the block that holds t first if need be (t ≤ W_max).
   double at(std::int64_t t) override {
-    while (t >= static_cast<std::int64_t>(gamma_.size())) sum_next_block();
-    return gamma_[static_cast<std::size_t>(t)];
+    while (t >= static_cast<std::int64_t>(autocovariances_.size())) sum_next_block();
+    return autocovariances_[static_cast<std::size_t>(t)];
   }
 
  private:
   void sum_next_block() {
-    const auto first = static_cast<std::int64_t>(gamma_.size());
+    const auto first = static_cast<std::int64_t>(autocovariances_.size());
     // The first block on one thread, where most windows are found; then
     // rounds twice as wide each time, up to the widest the threads pay for.
     const std::int64_t width = width_;
@@ -289,7 +289,7 @@ class gamma_function final : public gamma_sequence {
     }
     for (std::size_t k = 0; k < lags; ++k) {
       const std::int64_t t = first + static_cast<std::int64_t>(k);
-      gamma_.push_back(totals_[k] / static_cast<double>(layout_.total - layout_.replicas() * t));
+      autocovariances_.push_back(totals_[k] / static_cast<double>(layout_.total - layout_.replicas() * t));
     }
   }
 
@@ -301,7 +301,7 @@ class gamma_function final : public gamma_sequence {
   std::int64_t width_;  // the next round's lags
   std::vector<double> sums_;    // one replica's sums of the block
   std::vector<double> totals_;  // the replicas' sums of the block
-  std::vector<double> gamma_;   // Γ(0) … Γ(summed so far)
+  std::vector<double> autocovariances_;   // Γ(0) … Γ(summed so far)
 };
 
 double evaluate(const derived_quantity& quantity, const std::vector<double>& point) {
@@ -350,20 +350,20 @@ gamma_result result_frame(const derived_values& values, const gamma_layout& layo
 }
 
 // Γ(0) … Γ(last).
-std::vector<double> first_gammas(gamma_sequence& gamma, std::int64_t last) {
+std::vector<double> first_autocovariances(autocovariance_sequence& autocovariances, std::int64_t last) {
   std::vector<double> values;
-  for (std::int64_t t = 0; t <= last; ++t) values.push_back(gamma.at(t));
+  for (std::int64_t t = 0; t <= last; ++t) values.push_back(autocovariances.at(t));
   return values;
 }
 
 // The figures of a window, the deviations' scale 2^E undone, and the
 // verdict (the blocking then takes the deviations in place).
-gamma_result figures_of(gamma_sequence& gamma, const blocks_source& blocks_of,
+gamma_result figures_of(autocovariance_sequence& autocovariances, const blocks_source& blocks_of,
                         window_choice window, const gamma_options& options,
                         const derived_values& values, const gamma_layout& layout, int exponent) {
-  const gamma_tail tail = tail_at(gamma, window.window, options, layout);
+  const gamma_tail tail = tail_at(autocovariances, window.window, options, layout);
   const window_figures figures =
-      figures_of_window(first_gammas(gamma, window.window), tail, layout.total);
+      figures_of_window(first_autocovariances(autocovariances, window.window), tail, layout.total);
   gamma_result result = result_frame(values, layout);
   result.error = std::ldexp(figures.error, exponent);
   result.error_of_error = std::ldexp(figures.error_of_error, exponent);
@@ -375,10 +375,10 @@ gamma_result figures_of(gamma_sequence& gamma, const blocks_source& blocks_of,
                                        result.correlation_time_error);
   result.q_value = replica_q_value(values, layout, figures.C, exponent);
   result.tail = tail.value;
-  const double gamma0 = gamma.at(0);
+  const double autocovariance0 = autocovariances.at(0);
   const blocking_table blocks = blocks_of(smallest_blocks_per_window * (window.window + 1));
   result.verdict = verdict_of({layout, window, figures.correlation_time,
-                               figures.correlation_time_error, figures.error, figures.C, gamma0,
+                               figures.correlation_time_error, figures.error, figures.C, autocovariance0,
                                figures.autocorrelation, tail, options.tau_exp, blocks});
   result.autocorrelation = figures.autocorrelation;
   return result;
@@ -452,14 +452,14 @@ derived_point derived_point_of(const derived_quantity& quantity,
   return point;
 }
 
-gamma_result gamma_figures(gamma_sequence& gamma, const blocks_source& blocks,
+gamma_result gamma_figures(autocovariance_sequence& autocovariances, const blocks_source& blocks,
                            const derived_values& values, const gamma_layout& layout,
                            const gamma_options& options, int exponent) {
-  const double gamma0 = gamma.at(0);
-  if (!std::isfinite(gamma0)) return undefined_figures(values, layout);
-  if (gamma0 == 0) return constant_figures(values, layout, options);
-  const window_choice window = choose_window(gamma, options, layout);
-  return figures_of(gamma, blocks, window, options, values, layout, exponent);
+  const double autocovariance0 = autocovariances.at(0);
+  if (!std::isfinite(autocovariance0)) return undefined_figures(values, layout);
+  if (autocovariance0 == 0) return constant_figures(values, layout, options);
+  const window_choice window = choose_window(autocovariances, options, layout);
+  return figures_of(autocovariances, blocks, window, options, values, layout, exponent);
 }
 
 void require_valid_batch(std::int64_t replicas, std::int64_t length,
@@ -483,12 +483,12 @@ gamma_result gamma_analysis(std::span<const replica_spans> observables,
   });
   const projection_scale scale = projection_of(point.gradient, means);
   projected_deviations deviations = project(observables, scale, means, layout);
-  gamma_function gamma(deviations, layout, threads);
+  summed_autocovariances autocovariances(deviations, layout, threads);
   // The blocking takes the deviations in place, once every Γ(t) is formed.
   const blocks_source blocks = [&](std::int64_t smallest_size) {
     return blocking_of(deviations.d.get(), layout, smallest_size);
   };
-  return gamma_figures(gamma, blocks, point.values, layout, options, scale.exponent);
+  return gamma_figures(autocovariances, blocks, point.values, layout, options, scale.exponent);
 }
 
 }  // namespace quorv::detail

@@ -134,7 +134,7 @@ using blocks_source = std::function<blocking_table(std::int64_t smallest_size)>;
 
 // The window, the bias correction, every figure and the verdict from Γ(t)
 // in the scale 2^(2·exponent).
-gamma_result gamma_figures(gamma_sequence& gamma, const blocks_source& blocks,
+gamma_result gamma_figures(autocovariance_sequence& autocovariances, const blocks_source& blocks,
                            const derived_values& values, const gamma_layout& layout,
                            const gamma_options& options, int exponent);
 

@@ -40,7 +40,7 @@ double predicted_blocked_tau(const verdict_input& in, std::int64_t size) {
 
 bool level_shows_more(const verdict_input& in, const blocking_level& level) {
   const double m = static_cast<double>(level.blocks) - 1;
-  const double blocked = level.sum_of_squares / (m * static_cast<double>(level.size) * in.gamma0);
+  const double blocked = level.sum_of_squares / (m * static_cast<double>(level.size) * in.autocovariance0);
   const double predicted = predicted_blocked_tau(in, level.size);
   return predicted > 0 && blocked - predicted > slow_mode_sigmas * std::sqrt(2 / m) * predicted;
 }

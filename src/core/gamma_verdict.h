@@ -50,7 +50,7 @@ struct verdict_input {
   double correlation_time_error;  // δτ
   double error;
   double C;
-  double gamma0;                                // Γ(0) before the bias correction
+  double autocovariance0;                                // Γ(0) before the bias correction
   const std::vector<double>& autocorrelation;  // ρ(0 … W) of the corrected Γ
   const gamma_tail& tail;
   std::optional<double> tau_exp;

@@ -328,6 +328,17 @@ std::vector<unsigned char> lag_accumulator::serialised() const {
   return w.out;
 }
 
+std::size_t lag_accumulator::largest_serialised_size(std::int64_t max_lag,
+                                                    std::int64_t observables) {
+  const auto L = size_of(max_lag), p = size_of(observables);
+  const std::size_t exact_sum_bytes = 1 + 8 + 4 + 4 * (exact_sum::digit_count - 1);
+  const std::size_t header = sizeof magic + 6 * 8;
+  const std::size_t sums = (p * p * (L + 1) + 2 * p) * exact_sum_bytes + p * p * (L + 1) * 8;
+  const std::size_t kept_values = p * (4 * (8 + 8 * L) + 8);  // tail, head, segment head, history, shift
+  const std::size_t blocking = p * (3 * 8 + 64 * 8 * 8);      // at most 64 levels of 8 numbers
+  return header + sums + kept_values + blocking + 2 * p * 8 + 8;
+}
+
 lag_accumulator lag_accumulator::deserialised(std::span<const unsigned char> bytes) {
   if (bytes.size() < sizeof magic + 16 || std::memcmp(bytes.data(), magic, sizeof magic) != 0)
     refuse("no accumulator's header");

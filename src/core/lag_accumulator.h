@@ -52,6 +52,8 @@ class lag_accumulator {
   // std::invalid_argument.
   std::vector<unsigned char> serialised() const;
   static lag_accumulator deserialised(std::span<const unsigned char> bytes);
+  // The most bytes serialised() gives for these sizes (however many values).
+  static std::size_t largest_serialised_size(std::int64_t max_lag, std::int64_t observables);
 
   std::int64_t count() const { return closed_count_ + segment_count_; }
   std::int64_t max_lag() const { return max_lag_; }
