@@ -81,7 +81,10 @@ namespace {
 observable_scale scale_of(replica_spans replicas) {
   double largest = 0;
   for (const std::span<const double> replica : replicas)
-    for (const double v : replica) largest = std::max(largest, std::abs(v));
+    for (const double v : replica) {
+      const double size = std::abs(v);
+      largest = size > largest ? size : largest;  // a form that vectorises (maxpd), NaN left out
+    }
   if (!(largest > 0 && std::isfinite(largest))) return {};
   const int e = std::clamp(std::ilogb(largest), -1022, 1022);
   return {e, std::ldexp(1.0, -e)};
@@ -373,7 +376,7 @@ gamma_result figures_of(autocovariance_sequence& autocovariances, const blocks_s
   result.q_value = replica_q_value(values, layout, figures.C, exponent);
   result.tail = tail.value;
   const double autocovariance0 = autocovariances.at(0);
-  const blocking_table blocks = blocks_of();
+  const blocking_table blocks = blocks_of(smallest_blocks_per_window * (window.window + 1));
   result.verdict = verdict_of({layout, window, figures.correlation_time,
                                figures.correlation_time_error, figures.error, figures.C, autocovariance0,
                                figures.autocorrelation, tail, options.tau_exp, blocks});
@@ -482,7 +485,9 @@ gamma_result gamma_analysis(std::span<const replica_spans> observables,
   projected_deviations deviations = project(observables, scale, means, layout);
   summed_autocovariances autocovariances(deviations, layout, threads);
   // The blocking takes the deviations in place, once every Γ(t) is formed.
-  const blocks_source blocks = [&] { return blocking_of(deviations.d.get(), layout); };
+  const blocks_source blocks = [&](std::int64_t smallest_size) {
+    return blocking_of(deviations.d.get(), layout, smallest_size);
+  };
   return gamma_figures(autocovariances, blocks, point.values, layout, options, scale.exponent);
 }
 
