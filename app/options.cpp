@@ -31,65 +31,99 @@ constexpr option option_table[] = {
     {'h', [](run_settings&) { printhelp(); }, true},
 };
 
-// --bin-width=DT: a positive, finite width.
-bool choose_lag_bin_width(run_settings& settings, std::optional<std::string_view> value) {
-  double width = 0;
-  if (!(read_option_number(*value, width) && width > 0 && std::isfinite(width))) return false;
-  settings.lag_bin_width = width;
-  return true;
+// The value as a number: the whole text must be one number as the records'
+// scan reads it, so that a value is read as the same text in a file would
+// be; blanks around it or anything after it are not taken.
+bool read_number(std::string_view value, double& number) {
+  return !value.empty() && scan_whole_number(std::string(value), number);
 }
 
-// --gamma or --gamma=S: the Γ-method of the column, S a finite number ≥ 0.
-bool run_gamma(run_settings& settings, std::optional<std::string_view> value) {
-  double S = 1.5;
-  if (value && !(read_option_number(*value, S) && S >= 0 && std::isfinite(S))) return false;
-  gamma_option(settings.input, {.S = S, .window = {}, .tau_exp = settings.tau_exp, .n_sigma = settings.n_sigma});
-  return true;
+// The number of a value that a rule below has accepted.
+double number_of(std::string_view value) {
+  double number = 0;
+  read_number(value, number);
+  return number;
 }
 
-bool choose_tau_exp(run_settings& settings, std::optional<std::string_view> value) {
-  double tau_exp = 0;
-  if (!(read_option_number(*value, tau_exp) && tau_exp > 0 && std::isfinite(tau_exp))) return false;
-  settings.tau_exp = tau_exp;
-  return true;
+// A value that is one number for which `holds` is true.
+bool number_where(std::string_view value, bool (*holds)(double)) {
+  double number = 0;
+  return read_number(value, number) && holds(number);
 }
 
-bool choose_n_sigma(run_settings& settings, std::optional<std::string_view> value) {
-  double n_sigma = 0;
-  if (!(read_option_number(*value, n_sigma) && n_sigma >= 0 && std::isfinite(n_sigma))) return false;
-  settings.n_sigma = n_sigma;
-  return true;
+constexpr value_rule positive_number{"a finite number > 0", [](std::string_view value) {
+  return number_where(value, [](double x) { return x > 0 && std::isfinite(x); });
+}};
+
+constexpr value_rule non_negative_number{"a finite number >= 0", [](std::string_view value) {
+  return number_where(value, [](double x) { return x >= 0 && std::isfinite(x); });
+}};
+
+constexpr value_rule lag_count{"a whole number from 1 to 16777216", [](std::string_view value) {
+  return number_where(value, [](double x) { return x >= 1 && x <= 16777216 && x == std::floor(x); });
+}};
+
+constexpr value_rule csv_word{"csv", [](std::string_view value) { return value == "csv"; }};
+
+constexpr value_rule no_value{"", nullptr};
+
+// --bin-width=DT: the lag bins of every later -r.
+void choose_lag_bin_width(run_settings& settings, std::optional<std::string_view> value) {
+  settings.lag_bin_width = number_of(*value);
+}
+
+// --gamma or --gamma=S: the Γ-method of the column.
+void run_gamma(run_settings& settings, std::optional<std::string_view> value) {
+  const double S = value ? number_of(*value) : 1.5;
+  gamma_option(settings.input,
+               {.S = S, .window = {}, .tau_exp = settings.tau_exp, .n_sigma = settings.n_sigma},
+               settings.max_lag);
+}
+
+// --tau-exp=T: the slowest mode's time for every later --gamma.
+void choose_tau_exp(run_settings& settings, std::optional<std::string_view> value) {
+  settings.tau_exp = number_of(*value);
+}
+
+// --n-sigma=K: the τ_exp window's K for every later --gamma.
+void choose_n_sigma(run_settings& settings, std::optional<std::string_view> value) {
+  settings.n_sigma = number_of(*value);
+}
+
+// --max-lag=L: every --gamma of the run streams through lags 0 … L.
+void choose_max_lag(run_settings& settings, std::optional<std::string_view> value) {
+  settings.max_lag = static_cast<std::int64_t>(number_of(*value));
 }
 
 // --summary or --summary=csv: the posterior summary of a sampler's CSV.
-bool run_summary(run_settings& settings, std::optional<std::string_view> value) {
-  if (value && *value != "csv") return false;
+void run_summary(run_settings& settings, std::optional<std::string_view> value) {
   posterior_summary_of_csv(settings.input, value ? summary_format::csv : summary_format::table);
-  return true;
 }
 
-bool print_help_with_long_options(run_settings&, std::optional<std::string_view>);
+void print_help_with_long_options(run_settings&, std::optional<std::string_view>);
 
-bool print_version(run_settings&, std::optional<std::string_view>) {
+void print_version(run_settings&, std::optional<std::string_view>) {
   std::printf("quorv %s\n", QUORV_VERSION_STRING);
-  return true;
 }
 
 constexpr long_option long_option_table[] = {
-    {"bin-width", value_use::required, "DT", "a finite number > 0",
+    {"bin-width", value_use::required, "DT", positive_number,
      "lag bins of width DT for every later -r", choose_lag_bin_width},
-    {"gamma", value_use::optional, "S", "a finite number >= 0",
+    {"gamma", value_use::optional, "S", non_negative_number,
      "Gamma-method of the column, window S*tau (S = 1.5 if not given)", run_gamma},
-    {"tau-exp", value_use::required, "T", "a finite number > 0",
+    {"tau-exp", value_use::required, "T", positive_number,
      "the slowest mode's exponential time for every later --gamma: its tail", choose_tau_exp},
-    {"n-sigma", value_use::required, "K", "a finite number >= 0",
+    {"n-sigma", value_use::required, "K", non_negative_number,
      "the tau-exp window ends where rho < K*drho (K = 1 if not given)", choose_n_sigma},
-    {"summary", value_use::optional, "FORMAT", "csv",
+    {"max-lag", value_use::required, "L", lag_count,
+     "every --gamma, before or after it, streams through lags 0..L in memory O(L)",
+     choose_max_lag, false, true},
+    {"summary", value_use::optional, "FORMAT", csv_word,
      "posterior summary of every column of a sampler's CSV (Stan's), as a table or as CSV",
      run_summary},
-    {"help", value_use::none, "", "", "this help, with the long options",
+    {"help", value_use::none, "", no_value, "this help, with the long options",
      print_help_with_long_options, true},
-    {"version", value_use::none, "", "", "the version of quorv", print_version, true},
+    {"version", value_use::none, "", no_value, "the version of quorv", print_version, true},
 };
 
 // The option as --help and the report show it: --name, --name=V or --name[=V].
@@ -103,7 +137,7 @@ std::string option_syntax(const long_option& entry) {
 }
 
 // One line per long option, under the letters of the help text.
-bool print_help_with_long_options(run_settings&, std::optional<std::string_view>) {
+void print_help_with_long_options(run_settings&, std::optional<std::string_view>) {
   printhelp();
   std::size_t width = 0;
   for (const long_option& entry : long_option_table)
@@ -113,10 +147,9 @@ bool print_help_with_long_options(run_settings&, std::optional<std::string_view>
     line.resize(width + 2, ' ');
     line += entry.help;
     if (entry.use != value_use::none)
-      line.append("; ").append(entry.value_name).append(": ").append(entry.takes);
+      line.append("; ").append(entry.value_name).append(": ").append(entry.takes.text);
     std::printf("         %s\n", line.c_str());
   }
-  return true;
 }
 
 }  // namespace
@@ -133,15 +166,14 @@ const long_option* find_long_option(std::string_view name) {
   return nullptr;
 }
 
-void refuse_value(const long_option& entry) {
-  if (entry.use == value_use::none) error({"option --", entry.name, " takes no value"});
-  error({"option ", option_syntax(entry), ": ", entry.value_name, " must be ", entry.takes});
+bool takes_value(const long_option& entry, std::optional<std::string_view> value) {
+  if (!value) return entry.use != value_use::required;
+  return entry.use != value_use::none && entry.takes.accepts(*value);
 }
 
-bool read_option_number(std::string_view value, double& number) {
-  // The scan of a record, so that a value is read as the same text in a
-  // file would be; blanks around it or anything after it are not taken.
-  return !value.empty() && scan_whole_number(std::string(value), number);
+void refuse_value(const long_option& entry) {
+  if (entry.use == value_use::none) error({"option --", entry.name, " takes no value"});
+  error({"option ", option_syntax(entry), ": ", entry.value_name, " must be ", entry.takes.text});
 }
 
 }  // namespace quorv::detail

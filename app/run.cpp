@@ -37,13 +37,6 @@ bool run_letters(const char* letters, run_settings& settings) {
   return true;
 }
 
-// Whether the argument has a value just when its option may take one.
-bool value_as_given_fits(const long_option& entry, std::optional<std::string_view> value) {
-  if (entry.use == value_use::none) return !value;
-  if (entry.use == value_use::required) return value.has_value();
-  return true;
-}
-
 // Runs --name or --name=value; false once the option ends the run. A lone
 // "--" is an option letter '-', which is not a valid choice.
 bool run_long_option(std::string_view argument, run_settings& settings) {
@@ -54,19 +47,33 @@ bool run_long_option(std::string_view argument, run_settings& settings) {
   if (entry == nullptr) error({"unknown option --", name, " (--help lists the long options)"});
   std::optional<std::string_view> value;
   if (equals != std::string_view::npos) value = argument.substr(equals + 1);
-  if (!value_as_given_fits(*entry, value) || !entry->action(settings, value)) refuse_value(*entry);
+  if (!takes_value(*entry, value)) refuse_value(*entry);
+  entry->action(settings, value);
   check_output();
   return !entry->ends_run;
 }
 
+// Whether the argument is a known long option that holds for the whole run.
+bool sets_whole_run(std::string_view argument) {
+  if (!argument.starts_with("--")) return false;
+  const std::string_view rest = argument.substr(2);
+  const long_option* entry = find_long_option(rest.substr(0, rest.find('=')));
+  return entry != nullptr && entry->whole_run;
+}
+
 void walk_arguments(int argc, const char* const* argv, input_reader& input) {
   run_settings settings{input, std::nullopt};
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (!argument.starts_with('-')) return;  // the first operand ends the walk
-    const bool goes_on = argument.starts_with("--") ? run_long_option(argument.substr(2), settings)
-                                                    : run_letters(argv[i] + 1, settings);
-    if (!goes_on) return;
+  // The whole run's settings first, then everything else in its order.
+  for (const bool whole_run : {true, false}) {
+    for (int i = 1; i < argc; ++i) {
+      const std::string_view argument = argv[i];
+      if (!argument.starts_with('-')) break;  // the first operand ends the walk
+      if (sets_whole_run(argument) != whole_run) continue;
+      const bool goes_on = argument.starts_with("--")
+                               ? run_long_option(argument.substr(2), settings)
+                               : run_letters(argv[i] + 1, settings);
+      if (!goes_on) return;
+    }
   }
 }
 

@@ -20,7 +20,10 @@ namespace quorv::detail {
 
 namespace {
 
-// The text of the input taken at once, and the least text a thread parses.
+// The most text of the input taken at once (a small input takes a small
+// piece: the first is 64 KiB, each next twice the last), and the least text
+// a thread parses.
+constexpr std::size_t first_piece_size = std::size_t{64} << 10;
 constexpr std::size_t piece_size = std::size_t{16} << 20;
 constexpr std::size_t least_part = std::size_t{1} << 20;
 
@@ -64,10 +67,19 @@ bool read_number(std::string_view field, double& value) {
   return fault == std::errc() && stop == end;
 }
 
-// A line whose first field is not a number names the columns.
+// A line whose first field is not a number names the columns, unless every
+// later field is one: that is a row of numbers with a fault in its first.
 bool is_header(std::string_view line) {
   double ignored = 0;
-  return !read_number(line.substr(0, line.find(',')), ignored);
+  const std::size_t comma = line.find(',');
+  if (read_number(line.substr(0, comma), ignored)) return false;
+  if (comma == std::string_view::npos) return true;
+  for (std::size_t start = comma + 1;;) {
+    const std::size_t next = std::min(line.find(',', start), line.size());
+    if (!read_number(line.substr(start, next - start), ignored)) return true;
+    if (next == line.size()) return false;
+    start = next + 1;
+  }
 }
 
 // The values of a row of numbers appended to part.values; false, with the
@@ -266,19 +278,18 @@ sampler_draws read_sampler_csv(input_reader& input, int threads) {
   chain_builder chains(out);
   std::vector<char> text;
   std::size_t used = 0;
-  std::size_t size = piece_size;
+  std::size_t size = first_piece_size;
   bool ended = false;
   while (fill(input, text, used, size, ended)) {
     const std::string_view all(text.data(), used);
     const std::size_t last_newline = all.rfind('\n');
-    if (!ended && last_newline == std::string_view::npos) {
-      size *= 2;  // one line longer than the piece
-      continue;
-    }
+    const bool whole_line = ended || last_newline != std::string_view::npos;
+    if (size < piece_size || !whole_line) size *= 2;  // the next piece larger, or a line longer than this one
+    if (!whole_line) continue;
     const std::size_t whole = ended ? used : last_newline + 1;
     const std::vector<std::string_view> parts = parts_of(all.substr(0, whole), threads);
     std::vector<parsed_part> parsed(parts.size());
-    run_workers(static_cast<int>(parts.size()), static_cast<std::int64_t>(parts.size()),
+    run_on_call_threads(static_cast<int>(parts.size()), static_cast<std::int64_t>(parts.size()),
                 [&](int, std::int64_t k) { parsed[static_cast<std::size_t>(k)] = parse_part(parts[static_cast<std::size_t>(k)]); });
     for (const parsed_part& part : parsed) chains.add(part);
     std::memmove(text.data(), text.data() + whole, used - whole);

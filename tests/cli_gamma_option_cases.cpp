@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/cli_runner.h"
 
@@ -18,12 +19,12 @@ const std::string short_warning =
     "quorv: warning: 6 values are fewer than 20 and N/(tau + 2 dtau) = 1.319 is not 5 or more: "
     "the error bar is not to be trusted\n";
 
-// 3000 values of an AR(1) series with rho = 0.9 from the minimal standard
+// n values of an AR(1) series with rho = 0.9 from the minimal standard
 // generator, each step of which is exact in double precision.
-std::string ar1_text() {
+std::string ar1_text(int n = 3000) {
   std::string text;
   double x = 7, y = 0;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < n; ++i) {
     x = std::fmod(x * 16807, 2147483647);
     y = 0.9 * y + 1.7320508 * (2 * x / 2147483647 - 1);
     char line[32];
@@ -36,6 +37,8 @@ std::string ar1_text() {
 const std::string bad_S = report("option --gamma[=S]: S must be a finite number >= 0");
 const std::string bad_tau_exp = report("option --tau-exp=T: T must be a finite number > 0");
 const std::string bad_n_sigma = report("option --n-sigma=K: K must be a finite number >= 0");
+const std::string bad_max_lag =
+    report("option --max-lag=L: L must be a whole number from 1 to 16777216");
 
 const cli_case gamma_cases[] = {
     {"ar1_series", {"--gamma"}, ar1_text(),
@@ -95,11 +98,54 @@ const cli_case gamma_cases[] = {
     // The record rules of -a.
     {"empty_input", {"--gamma"}, "", "", report("not enough data"), 1},
     {"one_record", {"--gamma"}, "3\n", "", report("not enough data"), 1},
-    {"records_past_the_limit", {"--gamma"}, repeat("1\n", 100002), "",
+
+    // No limit on the records, in memory or streamed.
+    {"records_past_the_letters_limit", {"--gamma"}, repeat("1\n", 100002),
+     "value: 1  error: 0 +- 0  tau: 1 +- 0  window: 0  N/tau: 1e+05  verdict: ok\n", "", 0},
+    {"max_lag_before_gamma", {"--max-lag=300", "--gamma"}, ar1_text(),
+     "value: 0.1809782  error: 0.1862322 +- 0.022  tau: 17.426698 +- 3.8  window: 43  "
+     "N/tau: 172.1  verdict: ok\n",
+     "", 0},
+    {"window_at_the_largest_lag", {"--gamma", "--max-lag=5"}, ar1_text(),
+     "value: 0.1809782  error: 0.12975826 +- 0.0056  tau: 8.4841586 +- 0.35  window: 5  "
+     "N/tau: 353.6  verdict: slow mode, window reached the largest lag (blocking error: "
+     "0.16582517)\n",
+     "quorv: warning: blocks of the series show correlation beyond the window (a slow mode: try "
+     "--tau-exp) and the window reached the largest lag, 5 (raise --max-lag): the error bar is "
+     "not to be trusted\n",
+     0},
+    {"streamed_constant", {"--gamma", "--max-lag=8"}, repeat("2\n", 100),
+     "value: 2  error: 0 +- 0  tau: 1 +- 0  window: 0  N/tau: 100  verdict: ok\n", "", 0},
+    {"streamed_one_record", {"--max-lag=8", "--gamma"}, "3\n", "", report("not enough data"), 1},
+    {"letters_keep_their_limit", {"--max-lag=8", "-s"}, repeat("1\n", 100002), "",
      report("too many data points"), 1},
+
+    // What L may be: a whole number 1 ... 2^24, wherever it stands.
+    {"max_lag_zero", {"--gamma", "--max-lag=0"}, one_to_six, "", bad_max_lag, 1},
+    {"max_lag_fraction", {"--gamma", "--max-lag=3.5"}, one_to_six, "", bad_max_lag, 1},
+    {"max_lag_too_large", {"--gamma", "--max-lag=16777217"}, one_to_six, "", bad_max_lag, 1},
+    {"max_lag_without_value", {"--gamma", "--max-lag"}, one_to_six, "", bad_max_lag, 1},
+    {"max_lag_checked_before_any_analysis", {"-s", "--max-lag=x"}, one_to_six, "", bad_max_lag,
+     1},
 };
 
 INSTANTIATE_TEST_SUITE_P(gamma, cli, ::testing::ValuesIn(gamma_cases), case_name);
+
+// 120000 records, more than the letters take, in memory and streamed (built
+// here, not in the table, so that the other cases' processes stay small).
+TEST(cli_gamma, a_long_series_gives_one_line_in_memory_and_streamed) {
+  const std::string input = ar1_text(120000);
+  const std::string line =
+      "value: -0.043308836  error: 0.02840484 +- 0.00072  tau: 18.77468 +- 0.89  window: 76  "
+      "N/tau: 6392  verdict: ok\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--gamma"}, std::vector<std::string>{"--gamma", "--max-lag=200"}}) {
+    const cli_result r = run_quorv(args, input);
+    EXPECT_EQ(r.out, line);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
+}
 
 // δ = ±1: the first pair Γ(1) + Γ(2) is 0, so the window is 0 and the error
 // the plain one, where a window at lag 1 gave a negative C.

@@ -293,7 +293,7 @@ std::string as_printed_here(std::string text) {
   // processors, so the sign of "nan" is the one byte allowed to differ.
   for (const char* negative : {"-nan", "-NAN"})
     for (std::size_t at = text.find(negative); at != std::string::npos; at = text.find(negative, at))
-      text.replace(at, 4, " " + std::string(negative + 1));
+      text[at] = ' ';
 #endif
   return text;
 }

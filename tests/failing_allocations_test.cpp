@@ -40,6 +40,7 @@ const option_run option_runs[] = {
     {"bin_width", {"--bin-width=0.5", "-r"}, pairs},
     {"tau_exp", {"--tau-exp=4", "--gamma"}, column},
     {"n_sigma", {"--tau-exp=4", "--n-sigma=2", "--gamma"}, column},
+    {"max_lag", {"--gamma", "--max-lag=4"}, column},
     {"summary", {"--summary"}, sampler_csv},
     {"summary_csv", {"--summary=csv"}, sampler_csv},
     {"help", {"--help"}, column},

@@ -381,15 +381,15 @@ TEST(gamma_known_cases, an_anticorrelated_series_sums_its_negative_pairs) {
 TEST(gamma_known_cases, two_replicas_of_different_lengths_by_hand) {
   const gamma_result r = analysed({{{1, 3}, {2, 2, 5}}}, nullptr, std::nullopt);
   const double C = 9.2 / 5;
-  const double gamma0 = 9.2 / 5 + C / 5;
-  const double C2 = gamma0;
+  const double autocovariance0 = 9.2 / 5 + C / 5;
+  const double C2 = autocovariance0;
   EXPECT_DOUBLE_EQ(r.value, 2.6);  // (2·2.6 − (2·2 + 3·3)/5)/1
   EXPECT_EQ(r.window, 0);
   EXPECT_FALSE(r.window_found);
   EXPECT_EQ(r.count, 5);
   EXPECT_EQ(r.replicas, 2);
   EXPECT_DOUBLE_EQ(r.error, std::sqrt(C2 / 5));
-  EXPECT_DOUBLE_EQ(r.correlation_time, C2 / gamma0);
+  EXPECT_DOUBLE_EQ(r.correlation_time, C2 / autocovariance0);
   // χ² = (2·0.6² + 3·0.4²)/C' and Q = erfc(sqrt(χ²/2)) for one degree of freedom.
   EXPECT_NEAR(r.q_value, std::erfc(std::sqrt((0.72 + 0.48) / C2 / 2)), 1e-15);
 }

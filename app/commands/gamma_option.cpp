@@ -1,4 +1,5 @@
-// Option --gamma: read a column, run the Γ-method on it, print one line.
+// Option --gamma: read a column of any length, run the Γ-method on it (in
+// memory, or streamed through an accumulator with --max-lag), print one line.
 #include "app/commands/gamma_option.h"
 
 #include <cmath>
@@ -6,10 +7,15 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "api/batch/call_threads.h"
-#include "app/samples.h"
+#include "app/number_scan.h"
+#include "core/accumulated_gamma.h"
+#include "core/data_errors.h"
 #include "core/gamma_method.h"
+#include "core/lag_accumulator.h"
 #include "core/gamma_verdict.h"
 
 namespace quorv::detail {
@@ -36,10 +42,19 @@ class word_list {
   std::string text_;
 };
 
-// "ok", or the words of the reasons.
-std::string verdict_of(const gamma_result& result) {
+// "ok", or the words of the reasons; a window at the largest lag has the
+// blocking error beside it.
+std::string verdict_of(const gamma_result& result, double blocking_error) {
   word_list verdict(", ");
-  for (const char* word : gamma_verdict_words(result.verdict)) verdict.add(word);
+  for (const char* word : gamma_verdict_words(result.verdict)) {
+    std::string text = word;
+    if (text == gamma_reason_word(gamma_reason::largest_lag)) {
+      char figure[64];
+      std::snprintf(figure, sizeof figure, " (blocking error: %.8g)", shown(blocking_error));
+      text += figure;
+    }
+    verdict.add(text);
+  }
   return verdict.text().empty() ? "ok" : verdict.text();
 }
 
@@ -64,6 +79,10 @@ std::string reason_told(gamma_reason reason, const gamma_result& result) {
              "--tau-exp)";
     case gamma_reason::tau_not_positive: return "tau is not positive";
     case gamma_reason::error_not_a_number: return "the error is not a number";
+    case gamma_reason::largest_lag:
+      std::snprintf(text, sizeof text, "the window reached the largest lag, %lld (raise --max-lag)",
+                    static_cast<long long>(result.window));
+      return text;
   }
   return "";
 }
@@ -76,26 +95,86 @@ std::string warning_of(const gamma_result& result) {
   return reasons.text();
 }
 
+// Every record of the input as one value, with no limit on their number:
+// 8 bytes a value, read a block of values at a time and joined once.
+std::vector<double> read_all_values(input_reader& input) {
+  constexpr std::size_t block = std::size_t{1} << 16;
+  std::vector<std::vector<double>> blocks;
+  std::size_t count = 0;
+  double ignored = 0;
+  std::string_view line;
+  while (input.next_line(line)) {
+    if (blocks.empty() || blocks.back().size() == block) {
+      blocks.emplace_back();
+      blocks.back().reserve(block);
+    }
+    double v = 0;
+    scan_record(one_number, line, v, ignored);
+    blocks.back().push_back(v);
+    ++count;
+  }
+  std::vector<double> values;
+  values.reserve(count);
+  for (std::vector<double>& b : blocks) {
+    values.insert(values.end(), b.begin(), b.end());
+    std::vector<double>().swap(b);
+  }
+  return values;
+}
 
-}  // namespace
+// Every record streamed through an accumulator of lags up to max_lag.
+lag_accumulator accumulate_values(input_reader& input, std::int64_t max_lag) {
+  lag_accumulator series(max_lag, 1);
+  constexpr std::int64_t block = 4096;
+  double values[block];
+  std::int64_t filled = 0;
+  double ignored = 0;
+  std::string_view line;
+  while (input.next_line(line)) {
+    scan_record(one_number, line, values[filled], ignored);
+    if (++filled == block) {
+      series.add(values, filled, 1, 1);
+      filled = 0;
+    }
+  }
+  series.add(values, filled, 1, 1);
+  return series;
+}
 
-void gamma_option(input_reader& input, const gamma_options& options) {
-  const sample_columns columns = read_samples(input, one_number);
-  const std::span<const double> replicas[] = {columns.first_values()};
-  const replica_spans observables[] = {replicas};
-  // Every processor, as many as the work pays for: the bits are the same.
-  const gamma_result result = gamma_analysis(observables, {}, options, default_thread_count());
+void print_gamma_line(const gamma_result& result, double blocking_error) {
   const double n_over_tau = static_cast<double>(result.count) / result.correlation_time;
   std::printf("value: %.8g  error: %.8g +- %.2g  tau: %.8g +- %.2g  window: %lld  N/tau: %.4g  "
               "verdict: %s\n",
               shown(result.value), shown(result.error), shown(result.error_of_error),
               shown(result.correlation_time), shown(result.correlation_time_error),
-              static_cast<long long>(result.window), shown(n_over_tau), verdict_of(result).c_str());
+              static_cast<long long>(result.window), shown(n_over_tau),
+              verdict_of(result, blocking_error).c_str());
   const std::string warning = warning_of(result);
   if (warning.empty()) return;
   std::fflush(stdout);  // the results first, when both streams go to one file
   std::fprintf(stderr, "quorv: warning: %s: the error bar is not to be trusted\n",
                warning.c_str());
+}
+
+}  // namespace
+
+void gamma_option(input_reader& input, const gamma_options& options,
+                  std::optional<std::int64_t> max_lag) {
+  if (!max_lag) {
+    const std::vector<double> values = read_all_values(input);
+    if (values.size() < 2) throw data_error(msg_not_enough_data);
+    const std::span<const double> replicas[] = {values};
+    const replica_spans observables[] = {replicas};
+    // Every processor, as many as the work pays for: the bits are the same.
+    print_gamma_line(gamma_analysis(observables, {}, options, default_thread_count()), 0);
+    return;
+  }
+  const lag_accumulator series = accumulate_values(input, *max_lag);
+  if (series.count() < 2) throw data_error(msg_not_enough_data);
+  const lag_accumulator* replicas[] = {&series};
+  const gamma_result result = accumulated_gamma_analysis(replicas, {}, options);
+  const double mean = series.total(0).rounded() / static_cast<double>(series.count());
+  print_gamma_line(result, series.blocking(0).estimate(mean).error);
 }
 
 }  // namespace quorv::detail

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -177,8 +178,9 @@ enum class gamma_reason : std::uint8_t {
   slow_mode,           // "slow mode": blocks of the series show correlation beyond the window
   tau_not_positive,    // "tau not positive": τ ≤ 0 or C ≤ 0, or either not a number
   error_not_a_number,  // "error not a number"
+  largest_lag,         // "window reached the largest lag": an accumulator's search stopped at its max_lag, short of N/2
 };
-inline constexpr int gamma_reason_count = 8;
+inline constexpr int gamma_reason_count = 9;
 
 // The word of a reason, e.g. "slow mode".
 QUORV_API const char* gamma_reason_word(gamma_reason reason);
@@ -231,6 +233,116 @@ QUORV_API gamma_result derived_gamma_method(
     gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt,
     int threads = 0);
 
+// ---- Series fed value by value ------------------------------------------
+
+namespace detail {
+class lag_accumulator;
+}
+
+// The lag sums Γ(0) … Γ(L) of one or several observables, fed sample by
+// sample, in memory O(p²·L) whatever the number of samples: for series too
+// long to keep, or produced in pieces by several threads, processes or
+// machines. A series cut into consecutive segments, one accumulator each,
+// gives by merge() an accumulator of the whole series, the pairs across the
+// seams included; any order of merging the same segments gives the same
+// bits, and gamma_method of it agrees with gamma_method of the values in
+// memory within a few units of rounding (the lags within a segment are
+// double sums of the values less the segment's first value; all else is
+// summed exactly and rounded once). No mean or shift is asked of the
+// caller. add() allocates nothing. Each exact lag sum takes about 1.1 kB:
+// 4.7 MB for L = 4096 and p = 1.
+class QUORV_API series_accumulator {
+ public:
+  // Lags up to max_lag (1 … 2^24) of `observables` observables (1 …
+  // 1024, with observables²·(max_lag + 1) ≤ 2^24); std::invalid_argument
+  // otherwise.
+  explicit series_accumulator(std::int64_t max_lag, std::int64_t observables = 1);
+  ~series_accumulator();
+  series_accumulator(const series_accumulator& other);
+  series_accumulator(series_accumulator&& other) noexcept;
+  series_accumulator& operator=(const series_accumulator& other);
+  series_accumulator& operator=(series_accumulator&& other) noexcept;
+
+  // One value of a single observable (std::invalid_argument for p > 1).
+  void add(double value);
+  // Whole samples, p values each, one after another: observable α of
+  // sample k at samples[k·p + α] (std::invalid_argument when the size is
+  // not a multiple of p).
+  void add(std::span<const double> samples);
+  // `samples` samples read in place: observable α of sample k at
+  // data[k·sample_stride + α·observable_stride], strides in elements.
+  void add(const double* data, std::int64_t samples, std::int64_t sample_stride,
+           std::int64_t observable_stride);
+
+  // Appends the segment that follows this one in time. Throws
+  // std::invalid_argument when its max_lag or observables differ; an empty
+  // accumulator on either side changes nothing of the other.
+  void merge(const series_accumulator& later);
+
+  // A versioned, checked byte form (the same on every processor), and back:
+  // bytes cut short, altered, of another version or of something else
+  // throw std::invalid_argument. The restored accumulator goes on exactly
+  // as the original would.
+  std::vector<unsigned char> to_bytes() const;
+  static series_accumulator from_bytes(std::span<const unsigned char> bytes);
+  // The most bytes to_bytes() gives for these sizes, however many values:
+  // room for a fixed-size buffer (an MPI datatype, for one).
+  static std::size_t largest_byte_size(std::int64_t max_lag, std::int64_t observables = 1);
+
+  std::int64_t count() const;        // samples added and merged
+  std::int64_t max_lag() const;      // L
+  std::int64_t observables() const;  // p
+
+  // The same state: the same values in the same segments.
+  bool operator==(const series_accumulator& other) const;
+
+  const detail::lag_accumulator& state() const { return *impl_; }
+
+ private:
+  std::unique_ptr<detail::lag_accumulator> impl_;
+};
+
+// The Γ-method of an accumulated series, as gamma_method of its values but
+// with the window searched up to W_max = min(L, N/2): when no window is
+// found up to L < N/2, window_found is false. Throws
+// quorv::data_error("not enough data") for N < 2 and std::invalid_argument
+// for the options as gamma_method does.
+QUORV_API gamma_result gamma_method(const series_accumulator& series, gamma_options options = {});
+
+// Replicas, one accumulator each (of the same max_lag and one observable).
+QUORV_API gamma_result gamma_method(std::span<const series_accumulator> replicas,
+                                    gamma_options options = {});
+
+// A derived quantity of the p observables of each replica's accumulator:
+// f, the gradient and the errors as for derived_gamma_method of values,
+// Γ(t) from the cross lag sums.
+QUORV_API gamma_result derived_gamma_method(
+    const derived_function& f, std::span<const series_accumulator> replicas,
+    gamma_options options = {}, std::optional<std::span<const double>> gradient = std::nullopt);
+
+// The blocking analysis of H. Flyvbjerg and H. G. Petersen (J. Chem. Phys.
+// 91 (1989) 461) of observable α of an accumulated series, with the block
+// level chosen as M. Jonsson (Phys. Rev. E 98 (2018) 043304) does: level
+// k + 1 holds the means of successive pairs of level k; with s_k² the
+// variance of level k's n_k values (divisor n_k), γ_k their lag-1
+// autocovariance about the mean of the series (divisor n_k) and M_j =
+// Σ_{k=j}^{d−1} n_k·(γ_k/s_k²)² over the d levels of two values or more,
+// the level j is the first whose M_j is below the 0.99 quantile of χ² with
+// d − j degrees of freedom, and the error is sqrt(s_j²/n_j). A second
+// estimate of the error of the mean, free of any largest lag, kept in
+// O(log N) memory. Each merged segment is blocked from its own start (at a
+// seam a level drops at most one unpaired value). Throws
+// quorv::data_error("not enough data") for N < 2 and std::invalid_argument
+// for an observable outside 0 … p − 1.
+struct blocking_result {
+  double error;         // sqrt(s_j²/n_j); 0 for a constant series
+  std::int64_t level;   // j
+  std::int64_t levels;  // d
+  bool found;           // false: no level passed the test, and j is the last level
+};
+QUORV_API blocking_result blocking_error(const series_accumulator& series,
+                                         std::int64_t observable = 0);
+
 // ---- Many series at once ------------------------------------------------
 //
 // The batch functions below take a strided view of an array of many series
@@ -252,8 +364,12 @@ struct series_view {
   std::int64_t value_stride;
 };
 
-// summarize_series for every series of the view. Throws
-// quorv::data_error("not enough data") for fewer than 2 values.
+// summarize_series for every series of the view, each series centred on its
+// exact mean first (the mean added back): for values near zero the same as
+// one call to the last digits, and for values far from zero (1e12 plus
+// noise of 1e-3) their variance, errors and correlation time where one
+// call's one-pass variance loses them. Throws quorv::data_error("not enough
+// data") for fewer than 2 values.
 QUORV_API std::vector<series_summary> summarize_series(const series_view& values, int threads = 0);
 
 // autocorrelation(series, max_lag) for every series of the view, series s

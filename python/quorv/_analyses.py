@@ -2,7 +2,7 @@
 no form over many series: the arguments checked by quorv._arguments, then
 the compiled function."""
 
-from quorv import _arguments, _core
+from quorv import _accumulator, _arguments, _core
 
 
 def summarize_uneven_series(times, values, bin_width=None):
@@ -120,6 +120,8 @@ def derived_gamma_method(f, observables, S=1.5, window=None, gradient=None, tau_
     number, ValueError for observables of different shapes and a gradient of
     other than p values, and as gamma_method.
     """
+    if _accumulator.is_accumulated(observables):
+        return _accumulator.derived_gamma_method_of(f, observables, S, window, gradient, tau_exp, n_sigma)
     f = _arguments.function(f)
     inputs = _arguments.observables(observables)
     S = _arguments.real_number(S, "S")

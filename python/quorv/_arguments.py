@@ -46,18 +46,24 @@ def real_values(x, name):
     return np.ascontiguousarray(a)
 
 
+def _integer(value, name, expected):
+    """value as a Python int: a Python or numpy integer; booleans (more often
+    a flag given in the wrong place than a count) and anything else are
+    TypeError("<name> must be <expected>, not <type>")."""
+    if not isinstance(value, (bool, np.bool_)):
+        try:
+            return operator.index(value)
+        except TypeError:
+            pass
+    raise TypeError(f"{name} must be {expected}, not {_name_of_type(value)}")
+
+
 def optional_integer(value, name):
     """None, or a Python or numpy integer (beyond the 64-bit range, the
     nearest 64-bit value); booleans and anything else are TypeError."""
     if value is None:
         return None
-    if isinstance(value, (bool, np.bool_)):
-        raise TypeError(f"{name} must be an integer or None, not {_name_of_type(value)}")
-    try:
-        index = operator.index(value)
-    except TypeError:
-        raise TypeError(f"{name} must be an integer or None, not {_name_of_type(value)}") from None
-    return min(max(index, _INT64[0]), _INT64[1])
+    return min(max(_integer(value, name, "an integer or None"), _INT64[0]), _INT64[1])
 
 
 def real_number(number, name):
@@ -86,12 +92,7 @@ def thread_count(threads):
     """0 for the default, else the positive number asked for."""
     if threads is None:
         return 0
-    if isinstance(threads, bool):
-        raise TypeError("threads must be an integer or None, not bool")
-    try:
-        count = operator.index(threads)
-    except TypeError:
-        raise TypeError(f"threads must be an integer or None, not {_name_of_type(threads)}") from None
+    count = _integer(threads, "threads", "an integer or None")
     if not 1 <= count <= 2**31 - 1:
         raise ValueError(f"threads must be a positive integer, not {count}")
     return count
@@ -99,12 +100,7 @@ def thread_count(threads):
 
 def axis_index(axis, ndim, name):
     """The axis as an index 0 ... ndim - 1 (negative ones count from the end)."""
-    if isinstance(axis, bool):
-        raise TypeError(f"{name} must be an integer, not bool")
-    try:
-        index = operator.index(axis)
-    except TypeError:
-        raise TypeError(f"{name} must be an integer, not {_name_of_type(axis)}") from None
+    index = _integer(axis, name, "an integer")
     if not -ndim <= index < ndim:
         raise ValueError(f"{name} {index} is out of bounds for an array of {ndim} dimensions")
     return index % ndim
@@ -117,6 +113,31 @@ def chain_and_draw_axes(chain_axis, draw_axis, ndim):
     if chain == draw:
         raise ValueError("chain_axis and draw_axis name the same axis")
     return chain, draw
+
+
+def chain_and_draw_dimensions(a, name):
+    """a has at least the two axes of chains and draws."""
+    if a.ndim < 2:
+        raise ValueError(f"{name} must have a chain and a draw axis, not {a.ndim} dimension(s)")
+
+
+def draws_array(x, chain_axis, draw_axis, name):
+    """x by the rules of real_array, its chain and draw axes moved last; at
+    least one chain of one draw."""
+    a = real_array(x, name)
+    chain_and_draw_dimensions(a, name)
+    chain, draw = chain_and_draw_axes(chain_axis, draw_axis, a.ndim)
+    a = np.moveaxis(a, (chain, draw), (-2, -1))
+    if a.shape[-2] == 0 or a.shape[-1] == 0:
+        raise ValueError(f"{name} has no draws: its chain and draw axes have lengths {a.shape[-2]} and {a.shape[-1]}")
+    return a
+
+
+def default_axes(chain_axis, draw_axis):
+    """The axes left as they are: one chain or a list of replicas has none."""
+    if (chain_axis, draw_axis) != (0, 1):
+        raise ValueError("chain_axis and draw_axis apply to an array of two or more dimensions, "
+                         "not to one chain or a list of replicas")
 
 
 def choice(method, choices):
@@ -222,3 +243,34 @@ def function(f):
     if not callable(f):
         raise TypeError(f"f must be callable, not {_name_of_type(f)}")
     return f
+
+
+def whole_number(value, name, low, high):
+    """A Python or numpy integer low ... high; booleans and other types are
+    TypeError, other integers ValueError."""
+    number = _integer(value, name, "an integer")
+    if not low <= number <= high:
+        raise ValueError(f"{name} must lie in {low} ... {high}, not {number}")
+    return number
+
+
+def samples(x, observables):
+    """Samples for an accumulator of `observables` observables: a
+    one-dimensional array-like (one observable) or samples x observables,
+    as a float64 array read in place (any strides) when it is one already."""
+    a = real_array(x, "samples")
+    if a.ndim == 1 and observables == 1:
+        return a
+    if a.ndim == 2 and a.shape[1] == observables:
+        return a
+    raise ValueError(
+        f"samples must be a one-dimensional array (one observable) or samples x observables "
+        f"({observables} columns), not of shape {a.shape}"
+    )
+
+
+def byte_form(data):
+    """bytes, bytearray or a memoryview of bytes."""
+    if not isinstance(data, (bytes, bytearray, memoryview)):
+        raise TypeError(f"data must be bytes, not {_name_of_type(data)}")
+    return bytes(data)

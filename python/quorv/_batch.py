@@ -6,7 +6,7 @@ import math
 
 import numpy as np
 
-from quorv import _arguments, _core
+from quorv import _accumulator, _arguments, _core
 
 _METHODS = {
     "rhat": ("rank", "basic"),
@@ -54,13 +54,7 @@ def over_chains(analysis, x, chain_axis, draw_axis, threads, *arguments, name="x
     series of x, whose other axes are the leading ones, shaped like them;
     name is x's in the messages."""
     count = _arguments.thread_count(threads)
-    a = _arguments.real_array(x, name)
-    if a.ndim < 2:
-        raise ValueError(f"{name} must have a chain and a draw axis, not {a.ndim} dimension(s)")
-    chain, draw = _arguments.chain_and_draw_axes(chain_axis, draw_axis, a.ndim)
-    a = np.moveaxis(a, (chain, draw), (-2, -1))
-    if a.shape[-2] == 0 or a.shape[-1] == 0:
-        raise ValueError(f"{name} has no draws: its chain and draw axes have lengths {a.shape[-2]} and {a.shape[-1]}")
+    a = _arguments.draws_array(x, chain_axis, draw_axis, name)
     leading = a.shape[:-2]
     return _shaped(_in_place(analysis, a, 2, arguments, count), leading)
 
@@ -219,7 +213,12 @@ def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=
     One chain or a list of replicas: threads share its lags instead, by blocks
     of lags after the first block, as many of them as the work pays for (each
     given some 4e6 products), the same bits on any number.
+
+    An Accumulator, or a list of them (replicas): the Gamma-method of the
+    accumulated series (see help(quorv.Accumulator)).
     """
+    if _accumulator.is_accumulated(values):
+        return _accumulator.gamma_method_of(values, S, window, tau_exp, n_sigma)
     # A list stays a list of replicas, as it always was, whatever it holds.
     if isinstance(values, np.ndarray) and values.ndim >= 3:
         return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads, tau_exp, n_sigma))
@@ -227,9 +226,7 @@ def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=
     if isinstance(values, np.ndarray) and values.ndim == 2:
         chain, _ = _arguments.chain_and_draw_axes(chain_axis, draw_axis, 2)
         return _one_gamma_method(values if chain == 0 else values.T, S, window, tau_exp, n_sigma, count)
-    if (chain_axis, draw_axis) != (0, 1):
-        raise ValueError("chain_axis and draw_axis apply to an array of two or more dimensions, "
-                         "not to one chain or a list of replicas")
+    _arguments.default_axes(chain_axis, draw_axis)
     return _one_gamma_method(values, S, window, tau_exp, n_sigma, count)
 
 
@@ -271,7 +268,10 @@ def summarize_series(values, threads=None):
     Many series at once: values of more than one dimension hold one series
     along the last axis at each index of the leading ones. Returns a
     series_summaries, whose fields are read-only arrays over the leading axes,
-    each value bit for bit that of summarize_series on that series alone.
+    each value that of summarize_series on that series less its exact mean
+    (the mean added back): the same to the last digits for values near zero,
+    and the variance, errors and tau of values far from zero (1e12 plus
+    noise of 1e-3), whose one-pass variance a single call loses.
     threads: the threads the series are spread over, one series to a thread;
     None for QUORV_NUM_THREADS when it is set, otherwise every processor the
     process may use. For one series the threads share its lags instead, by
@@ -342,14 +342,12 @@ use. The results are the same bits whatever the number.
 Returns a read-only float64 array over the parameter axes (a numpy scalar
 for a (chain, draw) array).
 
-Each figure is that of the R package posterior (1.4.0), as docs/chains.md
-states it, after Vehtari, Gelman, Simpson, Carpenter and Buerkner,
-"Rank-normalization, folding, and localization: an improved R-hat for
-assessing convergence of MCMC", Bayesian Analysis 16 (2021) 667-718: each
-chain is split in halves (the middle draw of an odd chain dropped), so M
-chains of N draws become 2M of N/2 and S = 2M*floor(N/2) draws are kept;
-rank normalisation ranks all kept draws together, ties sharing their mean
-rank r, and takes z = Phi^-1((r - 3/8)/(S + 1/4)). A figure is nan where
+Each figure is that of the R package posterior (1.4.0), after Vehtari,
+Gelman, Simpson, Carpenter and Buerkner, "Rank-normalization, folding, and
+localization: an improved R-hat for assessing convergence of MCMC",
+Bayesian Analysis 16 (2021) 667-718; docs/chains.md of the source tree
+(and the library's header quorv/quorv.hpp) states every definition: the
+split chains, the ranks and z-scores, each figure. A figure is nan where
 posterior gives NA: when what it is formed from (the draws, their ranks,
 their indicators) holds a value that is not finite or is spread by less
 than the double epsilon, and for chains of fewer than 4 draws (rhat) or 6
@@ -374,9 +372,6 @@ chains have mixed, above 1.01 when they disagree.
 method: "rank" (the default) for the larger of the R-hat of the
 rank-normalised split chains (bulk) and of the rank-normalised folded ones
 |x - median| (tail); "basic" for the R-hat of the split chains themselves.
-For M chains of N draws, R-hat = sqrt((N*B/W + N - 1)/N), B the variance of
-the chain means, W the mean of the chain variances (divisors one less than
-the count).
 """ + _DIAGNOSTICS
 
 
@@ -398,12 +393,8 @@ draws at prob ((S - 1/2)/S for prob = 1); "median", "quantile" at 0.5;
 "mean" and "basic" (the same in posterior), of the split chains
 themselves; "sd", of the split chains of |x - mean|.
 relative: True for the ESS per kept draw, ESS/S.
-ESS = S/tau, tau = -1 + 2*(rho(0) + ... + rho(T - 1)) + rho(T), the
-autocorrelations rho(t) = 1 - (W - mean of the chains' autocovariances at
-lag t)/var+ (divisor N; W with divisor N - 1, var+ = (N - 1)/N*W + B)
-summed over Geyer's initial positive sequence of the pairs
-rho(t) + rho(t + 1), made monotone, and tau at least 1/log10(S). The lags
-are summed directly, a block at a time, only as far as that sequence goes.
+The lags of the autocorrelation are summed directly, a block at a time,
+only as far as Geyer's initial sequence goes.
 """ + _DIAGNOSTICS
 
 
@@ -414,16 +405,11 @@ def mcse(x, method="mean", prob=None, chain_axis=0, draw_axis=1, threads=None):
 
 
 def rhat_nested(x, superchains, chain_axis=0, draw_axis=1, threads=None):
-    chains = _chain_count(x, chain_axis)
+    a = _arguments.real_array(x, "x")
+    _arguments.chain_and_draw_dimensions(a, "x")
+    chains = a.shape[_arguments.axis_index(chain_axis, a.ndim, "chain_axis")]
     ids = _arguments.superchain_ids(superchains, chains)
-    return over_chains(_core._rhat_nested, x, chain_axis, draw_axis, threads, ids)
-
-
-def _chain_count(x, chain_axis):
-    a = np.asarray(x) if not isinstance(x, np.ndarray) else x
-    if a.ndim < 2:
-        raise ValueError(f"x must have a chain and a draw axis, not {a.ndim} dimension(s)")
-    return a.shape[_arguments.axis_index(chain_axis, a.ndim, "chain_axis")]
+    return over_chains(_core._rhat_nested, a, chain_axis, draw_axis, threads, ids)
 
 
 def summary(x, hdi_prob=0.94, chain_axis=0, draw_axis=1, threads=None):
@@ -444,14 +430,11 @@ mcse.__doc__ = """mcse(x: ArrayLike, method: str = 'mean', prob: float | None = 
 The Monte Carlo standard error of every parameter's mean, median, standard
 deviation or quantile.
 
-method: "mean" (the default), the standard deviation of all draws (divisor
-S - 1) over the square root of ess(x, "mean"); "quantile" (with prob), half
-the distance between the sorted draws x(max(floor(a*S), 1)) and
-x(min(ceil(b*S), S)), a and b the 0.1586553 and 0.8413447 quantiles of
-beta(E*prob + 1, E*(1 - prob) + 1), E = ess(x, "quantile", prob=prob);
-"median", "quantile" at 0.5; "sd", sqrt((m4 - m2^2)/E/m2/4) of the
-deviations d = x - mean, m2 and m4 the means of d^2 and d^4, E the ESS of
-the split chains of d^2.
+method: "mean" (the default), the standard deviation of all draws over
+the square root of ess(x, "mean"); "quantile" (with prob), from the sorted
+draws at the beta quantiles that ess(x, "quantile", prob=prob) sets;
+"median", "quantile" at 0.5; "sd", from the second and fourth moments of
+the deviations from the mean.
 """ + _DIAGNOSTICS
 
 rhat_nested.__doc__ = """rhat_nested(x: ArrayLike, superchains: int | Sequence, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> numpy.ndarray
@@ -464,11 +447,9 @@ Markov chain Monte Carlo when running many short chains", Bayesian Analysis
 superchains: K, for K superchains of consecutive chains (chains 0 ... M-1
 the first, M = chains/K), or one label per chain, each label holding the
 same number M of chains.
-nR-hat = sqrt(1 + B/W): B the variance of the K superchain means (divisor
-K - 1); W the mean over the superchains of (the variance of their M chain
-means, divisor M - 1, or 0 for M = 1) plus (the mean of their chains'
-variances, divisor N - 1, or 0 for N = 1). No splitting, no ranks; nan when
-the draws are not all finite or are constant, or for K = 1.
+nR-hat compares the spread of the superchain means with that within the
+superchains; no splitting, no ranks; nan when the draws are not all finite
+or are constant, or for K = 1.
 """ + _DIAGNOSTICS
 
 summary.__doc__ = """summary(x: ArrayLike, hdi_prob: float = 0.94, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> posterior_summaries

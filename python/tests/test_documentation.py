@@ -60,6 +60,9 @@ def test_the_type_stubs_beside_the_module_give_every_public_function_and_field()
         signature = getattr(quorv, name).__doc__.splitlines()[0].split("->")[0]
         assert re.findall(r"(\w+):", signature) == parameters, name
     for name, fields in classes.items():
+        if name == "Accumulator":  # not a result type: each member of the stub is the class's
+            assert all(hasattr(quorv.Accumulator, member) for member in fields)
+            continue
         properties = {k for k, v in vars(getattr(quorv, name)).items() if isinstance(v, property)}
         assert fields == properties, name
 
@@ -91,3 +94,43 @@ def test_the_stub_gives_the_fields_of_each_result_type_in_the_order_and_kind_of_
         rows = [row for row in _core._result_fields[table] if row[1] != "array"]
         assert declared[stub_class] == [(name, IN_A_BATCH[kind]) for name, kind, _ in rows], stub_class
     assert set(_core._result_fields) == set(one.values()) | set(batch.values())
+
+
+def shell_examples(text):
+    """(command, what it prints) of every `    $ ` line of text that runs the
+    program, the lines below it up to a blank line or the next command."""
+    lines = text.splitlines()
+    for k, line in enumerate(lines):
+        if not line.startswith("    $ ") or not re.search(r"(^|[ |])(\./build/)?quorv ", line[6:] + " "):
+            continue
+        shown = []
+        for below in lines[k + 1:]:
+            if not below.startswith("    ") or below.startswith("    $ "):
+                break
+            shown.append(below[4:])
+        yield line[6:], "".join(s + "\n" for s in shown)
+
+
+def test_the_shell_examples_of_the_readme_and_the_docs_print_what_they_show():
+    program = os.environ["QUORV_PROGRAM"]
+    tried = 0
+    for page in ["README.md", *sorted(p.relative_to(ROOT).as_posix() for p in (ROOT / "docs").glob("*.md"))]:
+        for command, shown in shell_examples((ROOT / page).read_text()):
+            runnable = re.sub(r"(^|(?<=[ |]))(\./build/)?quorv ", program + " ", command)
+            done = subprocess.run(["bash", "-c", runnable + " 2>&1"], cwd=ROOT, capture_output=True, text=True)
+            assert done.stdout == shown, (page, command)
+            tried += 1
+    assert tried >= 10
+
+
+def test_the_links_of_the_readme_and_the_docs_reach_their_pages_and_headings():
+    def anchor(heading):
+        return re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+
+    for page in [ROOT / "README.md", *sorted((ROOT / "docs").glob("*.md"))]:
+        for target in re.findall(r"\]\(([^)#:]+\.(?:md|png))(#[^)]*)?\)", page.read_text()):
+            path, fragment = (page.parent / target[0]).resolve(), target[1][1:]
+            assert path.exists(), (page.name, target)
+            if fragment:
+                headings = re.findall(r"^#+ (.*)$", path.read_text(), re.M)
+                assert fragment in {anchor(h) for h in headings}, (page.name, target)

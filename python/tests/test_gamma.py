@@ -10,8 +10,8 @@ from scipy import signal, special
 
 import quorv
 
-FIELDS = ["value", "error", "error_of_error", "correlation_time", "correlation_time_error",
-          "window", "window_found", "long_enough", "count", "replicas", "q_value", "tail", "verdict"]
+# The fields of gamma_result but its table, as the field table names them.
+FIELDS = [name for name, kind, _ in quorv._core._result_fields["gamma_result"] if kind != "array"]
 
 
 def field(r, name):
@@ -201,7 +201,7 @@ def test_known_cases_and_verdicts():
     assert all(math.isnan(v) for v in (with_nan.value, with_nan.error, with_nan.correlation_time))
     assert not with_nan.window_found and "error not a number" in with_nan.verdict
     assert quorv.gamma_method(np.arange(30.0) % 7, window=3).verdict == ("window given",)
-    assert quorv.gamma_reasons[5] == "slow mode" and len(quorv.gamma_reasons) == 8
+    assert quorv.gamma_reasons[5] == "slow mode" and len(quorv.gamma_reasons) == 9
 
 
 def test_tau_exp_adds_the_tail_and_its_options_are_checked():

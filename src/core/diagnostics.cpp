@@ -12,6 +12,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/exact_centre.h"
 #include "core/lag_sums.h"
 #include "core/special/beta_quantile.h"
 #include "core/special/normal_quantile.h"
@@ -38,26 +39,6 @@ bool degenerate_values(const double* v, std::int64_t count) {
   }
   return count == 0 || std::fabs(high - low) < std::numeric_limits<double>::epsilon();
 }
-
-// The mean as high + low: the plain mean, and the mean of the deviations
-// from it, which are exact for values near it, so that deviations taken as
-// (v − high) − low are those from the exact mean to about one rounding.
-struct centre {
-  double high;
-  double low;
-};
-
-centre centre_of(const double* v, std::int64_t count) {
-  double sum = 0;
-  for (std::int64_t i = 0; i < count; ++i) sum += v[i];
-  const double mean = sum / static_cast<double>(count);
-  if (!std::isfinite(mean)) return {mean, 0};
-  double rest = 0;
-  for (std::int64_t i = 0; i < count; ++i) rest += v[i] - mean;
-  return {mean, rest / static_cast<double>(count)};
-}
-
-double deviation(double v, const centre& c) { return (v - c.high) - c.low; }
 
 double mean_of(const double* v, std::int64_t count) {
   const centre c = centre_of(v, count);
@@ -571,9 +552,8 @@ double mcse_sd(prepared_draws& p) {
   return std::sqrt(var_of_var / second / 4);
 }
 
-summary_figures summary_of(prepared_draws& p, const normal_scores& scores,
-                           double hdi_prob) {
-  summary_figures f{};
+posterior_summary summary_of(prepared_draws& p, const normal_scores& scores, double hdi_prob) {
+  posterior_summary f{};
   f.mean = mean_of_draws(p);
   f.median = median_of_draws(p);
   f.sd = sd_of_draws(p);

@@ -1,4 +1,4 @@
-// Wolff's Γ-method: exact means, projected deviations in a power-of-two
+// Wolff's Γ-method: exact means (exact sums rounded once), projected deviations in a power-of-two
 // scale, Γ(t) a block of lags at a time until the window is found, the
 // figures and the verdict.
 #include "core/gamma_method.h"
@@ -62,6 +62,8 @@ gamma_layout layout_of(std::span<const replica_spans> observables) {
   return layout;
 }
 
+}  // namespace
+
 void require_valid_options(const gamma_options& options, std::int64_t longest_window) {
   if (!(options.S >= 0 && std::isfinite(options.S)))
     throw std::invalid_argument("S must be a finite number, 0 or more");
@@ -74,43 +76,19 @@ void require_valid_options(const gamma_options& options, std::int64_t longest_wi
     throw std::invalid_argument("n_sigma must be a finite number, 0 or more");
 }
 
-// An observable in a power-of-two scale: a' = a·2^−e with e the exponent of
-// its largest |a| (0 when that is 0 or not finite), so that no square
-// overflows or underflows; a scaling by a power of two is exact, and every
-// sum of scaled values is the scaled sum.
-struct observable_scale {
-  int exponent = 0;
-  double factor = 1;  // 2^−e
-};
+namespace {
 
 observable_scale scale_of(replica_spans replicas) {
   double largest = 0;
   for (const std::span<const double> replica : replicas)
-    for (const double v : replica) largest = std::max(largest, std::abs(v));
+    for (const double v : replica) {
+      const double size = std::abs(v);
+      largest = size > largest ? size : largest;  // a form that vectorises (maxpd), NaN left out
+    }
   if (!(largest > 0 && std::isfinite(largest))) return {};
   const int e = std::clamp(std::ilogb(largest), -1022, 1022);
   return {e, std::ldexp(1.0, -e)};
 }
-
-// The means of one observable in its scale: of each replica, and of all N
-// values, by a corrected two-pass mean (the first mean m, then the mean c
-// of the residuals a' − m, which are exact where the values lie close to
-// m: ā = m + c); the deviations are centred in the same two steps,
-// (a' − m) − c, so that an offset far above the spread (1e15 + noise of 1)
-// leaves them exact to a few ulps where a' − ā would carry ā's rounding.
-// The mean of values that are all equal is that value.
-struct observable_means {
-  observable_scale scale;
-  std::vector<double> of_replica;  // ā^r, scaled
-  double first = 0;                // m, scaled
-  double correction = 0;           // c, scaled
-  double overall = 0;              // ā = m + c, scaled
-  bool constant = false;           // every value the same
-
-  double real_overall() const { return std::ldexp(overall, scale.exponent); }
-  // (a·2^−e − m) − c
-  double deviation(double v) const { return (v * scale.factor - first) - correction; }
-};
 
 bool all_equal(replica_spans replicas) {
   const double first = replicas[0][0];
@@ -160,24 +138,27 @@ double variance_of(replica_spans replicas, const observable_means& means, std::i
   return sum_of_all / static_cast<double>(total);
 }
 
+}  // namespace
+
 std::vector<double> real_means(const std::vector<observable_means>& means) {
-  std::vector<double> point;
-  point.reserve(means.size());
-  for (const observable_means& m : means) point.push_back(m.real_overall());
+  std::vector<double> point(means.size());
+  for (std::size_t alpha = 0; alpha < means.size(); ++alpha)
+    point[alpha] = means[alpha].real_overall();
   return point;
 }
 
-// f_α by central differences, the step h_α = sqrt(Γ_αα(0)/N)/2.
-std::vector<double> numerical_gradient(const derived_function& f,
-                                       std::span<const replica_spans> observables,
+namespace {
+
+// f_α by central differences, the step h_α = sqrt(Γ_αα(0)/N)/2 (Γ_αα(0)
+// in the observable's scale).
+std::vector<double> numerical_gradient(const derived_function& f, const variance_source& variance,
                                        const std::vector<observable_means>& means,
                                        std::int64_t total) {
   const std::vector<double> centre = real_means(means);
   std::vector<double> gradient(centre.size());
   std::vector<double> point = centre;
   for (std::size_t alpha = 0; alpha < centre.size(); ++alpha) {
-    const double scaled = std::sqrt(variance_of(observables[alpha], means[alpha], total) /
-                                    static_cast<double>(total)) / 2;
+    const double scaled = std::sqrt(variance(alpha) / static_cast<double>(total)) / 2;
     const double h = std::ldexp(scaled, means[alpha].scale.exponent);
     if (h == 0) continue;
     point[alpha] = centre[alpha] + h;
@@ -190,13 +171,7 @@ std::vector<double> numerical_gradient(const derived_function& f,
   return gradient;
 }
 
-// The projected deviations in one scale 2^E: δ' = Σ_α c_α·(a'_α − ā'_α),
-// c_α = f_α·2^(e_α − E), E the largest exponent of f_α·2^e_α (0 when no
-// f_α is finite and not 0), so that δ = δ'·2^E.
-struct projection_scale {
-  int exponent = 0;                 // E
-  std::vector<double> coefficient;  // c_α
-};
+}  // namespace
 
 projection_scale projection_of(std::span<const double> gradient,
                                const std::vector<observable_means>& means) {
@@ -213,6 +188,8 @@ projection_scale projection_of(std::span<const double> gradient,
         std::ldexp(gradient[alpha], means[alpha].scale.exponent - scale.exponent));
   return scale;
 }
+
+namespace {
 
 // out[i] = c_α·δa'[i] for the first observable, out[i] + c_α·δa'[i] for the
 // others, δa' the deviation of observable_means.
@@ -242,7 +219,7 @@ double add_last_projection(double* out, std::span<const double> a, double c_alph
 // scale 2^(2E).
 struct projected_deviations {
   std::unique_ptr<double[]> d;  // N values, not set before they are written
-  double gamma0 = 0;
+  double autocovariance0 = 0;
 };
 
 projected_deviations project(std::span<const replica_spans> observables,
@@ -263,7 +240,7 @@ projected_deviations project(std::span<const replica_spans> observables,
                                       means[last], last == 0);
     out += observables[0][r].size();
   }
-  result.gamma0 = sum_of_all / static_cast<double>(layout.total);
+  result.autocovariance0 = sum_of_all / static_cast<double>(layout.total);
   return result;
 }
 
@@ -274,9 +251,9 @@ projected_deviations project(std::span<const replica_spans> observables,
 // per lag and stops short windows sooner. After the first block the rounds
 // are as wide as the threads pay for (lags_per_round), each replica's lags
 // split over them by blocks: the same bits on any number.
-class gamma_function final : public gamma_sequence {
+class summed_autocovariances final : public autocovariance_sequence {
  public:
-  gamma_function(const projected_deviations& deviations, const gamma_layout& layout,
+  summed_autocovariances(const projected_deviations& deviations, const gamma_layout& layout,
                  int threads)
       : d_(deviations.d.get()),
         layout_(layout),
@@ -284,24 +261,18 @@ class gamma_function final : public gamma_sequence {
         block_(std::max<std::int64_t>(1, lag_block() / 2)),
         round_(lags_per_round(layout.total / layout.replicas(), threads, block_)),
         width_(block_) {
-    gamma_.push_back(deviations.gamma0);
+    autocovariances_.push_back(deviations.autocovariance0);
   }
 
   // Γ(t), summing the block that holds t first if need be (t ≤ W_max).
   double at(std::int64_t t) override {
-    while (t >= static_cast<std::int64_t>(gamma_.size())) sum_next_block();
-    return gamma_[static_cast<std::size_t>(t)];
-  }
-
-  // Γ(0) … Γ(last), all summed.
-  std::vector<double> first(std::int64_t last) {
-    at(last);
-    return {gamma_.begin(), gamma_.begin() + last + 1};
+    while (t >= static_cast<std::int64_t>(autocovariances_.size())) sum_next_block();
+    return autocovariances_[static_cast<std::size_t>(t)];
   }
 
  private:
   void sum_next_block() {
-    const auto first = static_cast<std::int64_t>(gamma_.size());
+    const auto first = static_cast<std::int64_t>(autocovariances_.size());
     // The first block on one thread, where most windows are found; then
     // rounds twice as wide each time, up to the widest the threads pay for.
     const std::int64_t width = width_;
@@ -322,7 +293,7 @@ class gamma_function final : public gamma_sequence {
       for (std::size_t k = 0; k < lags; ++k) totals_[k] += sums_[r * lags + k];
     for (std::size_t k = 0; k < lags; ++k) {
       const std::int64_t t = first + static_cast<std::int64_t>(k);
-      gamma_.push_back(totals_[k] / static_cast<double>(layout_.total - layout_.replicas() * t));
+      autocovariances_.push_back(totals_[k] / static_cast<double>(layout_.total - layout_.replicas() * t));
     }
   }
 
@@ -334,14 +305,7 @@ class gamma_function final : public gamma_sequence {
   std::int64_t width_;  // the next round's lags
   std::vector<double> sums_;    // every replica's sums of the block, one after another
   std::vector<double> totals_;  // the replicas' sums of the block
-  std::vector<double> gamma_;   // Γ(0) … Γ(summed so far)
-};
-
-// The value of F and the replicas' f(ā^r).
-struct derived_values {
-  double value = 0;               // f(ā), corrected for R ≥ 2
-  std::vector<double> of_replica;  // f(ā^r), R ≥ 2 only
-  double weighted_mean = 0;        // F̄_b
+  std::vector<double> autocovariances_;   // Γ(0) … Γ(summed so far)
 };
 
 double evaluate(const derived_quantity& quantity, const std::vector<double>& point) {
@@ -389,13 +353,21 @@ gamma_result result_frame(const derived_values& values, const gamma_layout& layo
   return result;
 }
 
+// Γ(0) … Γ(last).
+std::vector<double> first_autocovariances(autocovariance_sequence& autocovariances, std::int64_t last) {
+  std::vector<double> values;
+  for (std::int64_t t = 0; t <= last; ++t) values.push_back(autocovariances.at(t));
+  return values;
+}
+
 // The figures of a window, the deviations' scale 2^E undone, and the
 // verdict (the blocking then takes the deviations in place).
-gamma_result figures_of(gamma_function& gamma, double* deviations, window_choice window,
-                        const gamma_options& options, const derived_values& values,
-                        const gamma_layout& layout, int exponent) {
-  const gamma_tail tail = tail_at(gamma, window.window, options, layout);
-  const window_figures figures = figures_of_window(gamma.first(window.window), tail, layout.total);
+gamma_result figures_of(autocovariance_sequence& autocovariances, const blocks_source& blocks_of,
+                        window_choice window, const gamma_options& options,
+                        const derived_values& values, const gamma_layout& layout, int exponent) {
+  const gamma_tail tail = tail_at(autocovariances, window.window, options, layout);
+  const window_figures figures =
+      figures_of_window(first_autocovariances(autocovariances, window.window), tail, layout.total);
   gamma_result result = result_frame(values, layout);
   result.error = std::ldexp(figures.error, exponent);
   result.error_of_error = std::ldexp(figures.error_of_error, exponent);
@@ -407,10 +379,10 @@ gamma_result figures_of(gamma_function& gamma, double* deviations, window_choice
                                        result.correlation_time_error);
   result.q_value = replica_q_value(values, layout, figures.C, exponent);
   result.tail = tail.value;
-  const double gamma0 = gamma.at(0);
-  const blocking_table blocks = blocking_of(deviations, layout);
+  const double autocovariance0 = autocovariances.at(0);
+  const blocking_table blocks = blocks_of(smallest_blocks_per_window * (window.window + 1));
   result.verdict = verdict_of({layout, window, figures.correlation_time,
-                               figures.correlation_time_error, figures.error, figures.C, gamma0,
+                               figures.correlation_time_error, figures.error, figures.C, autocovariance0,
                                figures.autocorrelation, tail, options.tau_exp, blocks});
   result.autocorrelation = figures.autocorrelation;
   return result;
@@ -451,13 +423,14 @@ gamma_result undefined_figures(const derived_values& values, const gamma_layout&
 
 // The gradient of F at ā: the caller's, 1 for one observable without f, or
 // central differences.
-std::vector<double> gradient_of(const derived_quantity& quantity,
-                                std::span<const replica_spans> observables,
+std::vector<double> gradient_of(const derived_quantity& quantity, const variance_source& variance,
                                 const std::vector<observable_means>& means, std::int64_t total) {
   if (quantity.gradient) return {quantity.gradient->begin(), quantity.gradient->end()};
   if (quantity.f == nullptr) return {1.0};
-  return numerical_gradient(*quantity.f, observables, means, total);
+  return numerical_gradient(*quantity.f, variance, means, total);
 }
+
+}  // namespace
 
 void require_valid_quantity(const derived_quantity& quantity, std::size_t observables) {
   if (quantity.f != nullptr && !*quantity.f) throw std::invalid_argument("f is empty");
@@ -469,7 +442,29 @@ void require_valid_quantity(const derived_quantity& quantity, std::size_t observ
                                 std::to_string(quantity.gradient->size()));
 }
 
+namespace {
+
 }  // namespace
+
+derived_point derived_point_of(const derived_quantity& quantity,
+                               const std::vector<observable_means>& means,
+                               const gamma_layout& layout, const variance_source& variance) {
+  derived_point point;
+  point.values.value = evaluate(quantity, real_means(means));
+  point.gradient = gradient_of(quantity, variance, means, layout.total);
+  if (layout.replicas() >= 2) add_replica_values(point.values, quantity, means, layout);
+  return point;
+}
+
+gamma_result gamma_figures(autocovariance_sequence& autocovariances, const blocks_source& blocks,
+                           const derived_values& values, const gamma_layout& layout,
+                           const gamma_options& options, int exponent) {
+  const double autocovariance0 = autocovariances.at(0);
+  if (!std::isfinite(autocovariance0)) return undefined_figures(values, layout);
+  if (autocovariance0 == 0) return constant_figures(values, layout, options);
+  const window_choice window = choose_window(autocovariances, options, layout);
+  return figures_of(autocovariances, blocks, window, options, values, layout, exponent);
+}
 
 void require_valid_batch(std::int64_t replicas, std::int64_t length,
                          const gamma_options& options) {
@@ -487,19 +482,17 @@ gamma_result gamma_analysis(std::span<const replica_spans> observables,
 
   std::vector<observable_means> means;
   for (const replica_spans replicas : observables) means.push_back(means_of(replicas, layout.total));
-  derived_values values;
-  values.value = evaluate(quantity, real_means(means));
-  const std::vector<double> gradient = gradient_of(quantity, observables, means, layout.total);
-  if (layout.replicas() >= 2) add_replica_values(values, quantity, means, layout);
-
-  const projection_scale scale = projection_of(gradient, means);
+  const derived_point point = derived_point_of(quantity, means, layout, [&](std::size_t alpha) {
+    return variance_of(observables[alpha], means[alpha], layout.total);
+  });
+  const projection_scale scale = projection_of(point.gradient, means);
   projected_deviations deviations = project(observables, scale, means, layout);
-  gamma_function gamma(deviations, layout, threads);
-  const double gamma0 = gamma.at(0);
-  if (!std::isfinite(gamma0)) return undefined_figures(values, layout);
-  if (gamma0 == 0) return constant_figures(values, layout, options);
-  const window_choice window = choose_window(gamma, options, layout);
-  return figures_of(gamma, deviations.d.get(), window, options, values, layout, scale.exponent);
+  summed_autocovariances autocovariances(deviations, layout, threads);
+  // The blocking takes the deviations in place, once every Γ(t) is formed.
+  const blocks_source blocks = [&](std::int64_t smallest_size) {
+    return blocking_of(deviations.d.get(), layout, smallest_size);
+  };
+  return gamma_figures(autocovariances, blocks, point.values, layout, options, scale.exponent);
 }
 
 }  // namespace quorv::detail

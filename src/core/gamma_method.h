@@ -24,11 +24,15 @@
 // (R ≥ 2 only).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
+#include "core/gamma_verdict.h"
+#include "core/gamma_window.h"
 #include "quorv/quorv.hpp"
 
 namespace quorv::detail {
@@ -54,6 +58,91 @@ struct derived_quantity {
 gamma_result gamma_analysis(std::span<const replica_spans> observables,
                             const derived_quantity& quantity, const gamma_options& options,
                             int threads = 1);
+
+// ---- The parts that every source of Γ(t) shares --------------------------
+//
+// The analysis of values in memory above and the one of accumulators
+// (core/accumulated_gamma.h) form Γ(t) each their own way and call these
+// for the means, the value of F, its gradient and every figure.
+
+// An observable in a power-of-two scale: a' = a·2^−e with e the exponent of
+// its largest |a| (0 when that is 0 or not finite), so that no square
+// overflows or underflows; a scaling by a power of two is exact, and every
+// sum of scaled values is the scaled sum.
+struct observable_scale {
+  int exponent = 0;
+  double factor = 1;  // 2^−e
+};
+
+// The means of one observable in its scale: of each replica, and of all N
+// values, by a corrected two-pass mean (the first mean m, then the mean c
+// of the residuals a' − m, which are exact where the values lie close to
+// m: ā = m + c); the deviations are centred in the same two steps,
+// (a' − m) − c, so that an offset far above the spread (1e15 + noise of 1)
+// leaves them exact to a few ulps where a' − ā would carry ā's rounding.
+// The mean of values that are all equal is that value.
+struct observable_means {
+  observable_scale scale;
+  std::vector<double> of_replica;  // ā^r, scaled
+  double first = 0;                // m, scaled
+  double correction = 0;           // c, scaled
+  double overall = 0;              // ā = m + c, scaled
+  bool constant = false;           // every value the same
+
+  double real_overall() const { return std::ldexp(overall, scale.exponent); }
+  // (a·2^−e − m) − c
+  double deviation(double v) const { return (v * scale.factor - first) - correction; }
+};
+
+// The means at their real scale, in the order of the observables.
+std::vector<double> real_means(const std::vector<observable_means>& means);
+
+// The projected deviations in one scale 2^E: δ' = Σ_α c_α·(a'_α − ā'_α),
+// c_α = f_α·2^(e_α − E), E the largest exponent of f_α·2^e_α (0 when no
+// f_α is finite and not 0), so that δ = δ'·2^E.
+struct projection_scale {
+  int exponent = 0;                 // E
+  std::vector<double> coefficient;  // c_α
+};
+
+projection_scale projection_of(std::span<const double> gradient,
+                               const std::vector<observable_means>& means);
+
+// The value of F and the replicas' f(ā^r).
+struct derived_values {
+  double value = 0;               // f(ā), corrected for R ≥ 2
+  std::vector<double> of_replica;  // f(ā^r), R ≥ 2 only
+  double weighted_mean = 0;        // F̄_b
+};
+
+// F at the means, its gradient there and the replicas' values, f called in
+// the documented order; variance(α) gives Γ_αα(0) in the observable's
+// scale for the numerical gradient's step, asked only when that is needed.
+using variance_source = std::function<double(std::size_t alpha)>;
+struct derived_point {
+  derived_values values;
+  std::vector<double> gradient;
+};
+derived_point derived_point_of(const derived_quantity& quantity,
+                               const std::vector<observable_means>& means,
+                               const gamma_layout& layout, const variance_source& variance);
+
+// The blocks of the deviations for the verdict's slow-mode test, asked for
+// once every Γ(t) the figures need is formed, with the smallest block size
+// the test reads (levels below it may be left out).
+using blocks_source = std::function<blocking_table(std::int64_t smallest_size)>;
+
+// The window, the bias correction, every figure and the verdict from Γ(t)
+// in the scale 2^(2·exponent).
+gamma_result gamma_figures(autocovariance_sequence& autocovariances, const blocks_source& blocks,
+                           const derived_values& values, const gamma_layout& layout,
+                           const gamma_options& options, int exponent);
+
+// std::invalid_argument for the options outside their ranges, a window
+// outside 0 … longest_window; for an empty f, no f with several
+// observables, or a gradient of other than `observables` values.
+void require_valid_options(const gamma_options& options, std::int64_t longest_window);
+void require_valid_quantity(const derived_quantity& quantity, std::size_t observables);
 
 // The checks that gamma_analysis makes of one observable of `replicas`
 // replicas of `length` values each and of the options, for a batch of such

@@ -11,9 +11,9 @@
 namespace quorv::detail {
 
 // Γ(0), Γ(1), … of the projected deviations, formed on demand.
-class gamma_sequence {
+class autocovariance_sequence {
  public:
-  virtual ~gamma_sequence() = default;
+  virtual ~autocovariance_sequence() = default;
   // Γ(t), 0 ≤ t ≤ W_max.
   virtual double at(std::int64_t t) = 0;
 };
@@ -36,13 +36,13 @@ struct window_choice {
 
 // The window of `options` for Γ(0) > 0: the caller's, W = 0 for S = 0, the
 // τ_exp rule when tau_exp is given, Wolff's otherwise.
-window_choice choose_window(gamma_sequence& gamma, const gamma_options& options,
+window_choice choose_window(autocovariance_sequence& autocovariances, const gamma_options& options,
                             const gamma_layout& layout);
 
 // δρ(t) = sqrt(Σ_{k=1}^{Λ} [ρ(k + t) + ρ(|k − t|) − 2·ρ(t)·ρ(k)]² / N), the
 // Madras–Sokal error of ρ(t) = Γ(t)/Γ(0), Λ = W_max − 1 − t (every lag
 // below W_max), the sum accumulated in k from 1.
-double rho_error(gamma_sequence& gamma, std::int64_t t, const gamma_layout& layout);
+double rho_error(autocovariance_sequence& autocovariances, std::int64_t t, const gamma_layout& layout);
 
 // The exponential tail of τ at window W: 2·τ_exp·|ρ(W + 1)| and its error
 // 2·τ_exp·δρ(W + 1), 0 when τ_exp is not given or W + 1 ≥ W_max.
@@ -50,7 +50,7 @@ struct gamma_tail {
   double value = 0;
   double error = 0;
 };
-gamma_tail tail_at(gamma_sequence& gamma, std::int64_t window, const gamma_options& options,
+gamma_tail tail_at(autocovariance_sequence& autocovariances, std::int64_t window, const gamma_options& options,
                    const gamma_layout& layout);
 
 // The figures of Γ(0) … Γ(W) (before the bias correction) and the tail:
@@ -63,7 +63,7 @@ struct window_figures {
   double C = 0;  // with the tail's τ·Γ(0)
   std::vector<double> autocorrelation;
 };
-window_figures figures_of_window(std::vector<double> gamma, const gamma_tail& tail,
+window_figures figures_of_window(std::vector<double> autocovariances, const gamma_tail& tail,
                                  std::int64_t total);
 
 }  // namespace quorv::detail

@@ -132,7 +132,7 @@ void lag_sums(std::span<const lag_series> series, std::int64_t first, std::int64
     for (const lag_series& s : series) run_in_form<lag_sum_family>(s.d, s.n, first, last, s.sums);
     return;
   }
-  run_workers(workers, items, [&](int, std::int64_t item) {
+  run_on_call_threads(workers, items, [&](int, std::int64_t item) {
     const lag_series& s = series[static_cast<std::size_t>(item / blocks)];
     const std::int64_t offset = item % blocks * block;
     run_in_form<lag_sum_family>(s.d, s.n, first + offset, std::min(last, first + offset + block - 1),
@@ -149,7 +149,7 @@ void lag_sums(const double* d, std::int64_t n, std::int64_t first, std::int64_t 
   // a thread the system holds back delays the others by one block at most.
   const std::int64_t block = lag_block();
   const std::int64_t blocks = (lags + block - 1) / block;
-  run_workers(workers, blocks, [&](int, std::int64_t k) {
+  run_on_call_threads(workers, blocks, [&](int, std::int64_t k) {
     const std::int64_t from = first + k * block;
     run_in_form<lag_sum_family>(d, n, from, std::min(last, from + block - 1), sums + k * block);
   });

@@ -21,7 +21,7 @@ std::int64_t items_per_turn(int workers, std::int64_t items) {
 
 }  // namespace
 
-void run_workers(int workers, std::int64_t items,
+void run_on_call_threads(int workers, std::int64_t items,
                  const std::function<void(int, std::int64_t)>& work) {
   const std::int64_t turn = items_per_turn(workers, items);
   std::atomic<std::int64_t> next{0};

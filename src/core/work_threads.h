@@ -1,4 +1,4 @@
-// Threads started for one piece of work and joined at its end: nothing
+// Threads started for one call and joined before it returns: nothing
 // outlives the call, so a process may fork between calls (as Dask's
 // workers do). Each item writes its own result, so the results never
 // depend on how many threads there are or which one took an item.
@@ -14,7 +14,7 @@ namespace quorv::detail {
 // thread can keep its own working memory. An exception thrown by the work
 // stops the handing out and is thrown again here once every thread is done.
 // A thread that cannot be started leaves its items to the others.
-void run_workers(int workers, std::int64_t items,
+void run_on_call_threads(int workers, std::int64_t items,
                  const std::function<void(int, std::int64_t)>& work);
 
 }  // namespace quorv::detail

@@ -20,6 +20,11 @@ namespace quorv::detail {
 void check_view(const chains_view& view, const char* function);
 void check_view(const series_view& view, const char* function);
 
+// summarize_series of x less its exact mean, the mean added back: every
+// figure but the mean unchanged by a shift, and so formed where the values'
+// digits are.
+series_summary summary_of_centred_series(std::span<const double> x);
+
 // Parameter s of the view.
 chain_draws parameter_of(const chains_view& view, std::int64_t s);
 
@@ -30,7 +35,7 @@ std::vector<Result> over_parameters(const chains_view& view, int threads, Analys
   std::vector<Result> results(static_cast<std::size_t>(view.series));
   const int workers = worker_count(view.series, threads);
   std::vector<Scratch> scratch(static_cast<std::size_t>(workers));
-  run_workers(workers, view.series, [&](int worker, std::int64_t s) {
+  run_on_call_threads(workers, view.series, [&](int worker, std::int64_t s) {
     results[static_cast<std::size_t>(s)] =
         analysis(scratch[static_cast<std::size_t>(worker)], parameter_of(view, s));
   });
@@ -43,7 +48,7 @@ template <class Emit>
 void for_each_series(const series_view& view, int threads, Emit emit) {
   const int workers = worker_count(view.series, threads);
   std::vector<std::vector<double>> buffers(static_cast<std::size_t>(workers));
-  run_workers(workers, view.series, [&](int worker, std::int64_t s) {
+  run_on_call_threads(workers, view.series, [&](int worker, std::int64_t s) {
     std::vector<double>& values = buffers[static_cast<std::size_t>(worker)];
     values.resize(static_cast<std::size_t>(view.values));
     const double* series = view.data + s * view.series_stride;

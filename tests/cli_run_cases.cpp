@@ -17,7 +17,7 @@ std::string unknown(const std::string& name) {
   return report("unknown option --" + name + " (--help lists the long options)");
 }
 
-const cli_case front_cases[] = {
+const cli_case run_cases[] = {
     // The walk over the arguments.
     {"no_arguments_reads_nothing", {}, one_to_six, "", "", 0},
     {"operand_first_runs_nothing", {"data.txt", "-a"}, one_to_six, "", "", 0},
@@ -76,7 +76,7 @@ const cli_case front_cases[] = {
      0},
 };
 
-INSTANTIATE_TEST_SUITE_P(front, cli, ::testing::ValuesIn(front_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(run, cli, ::testing::ValuesIn(run_cases), case_name);
 
 // --help: the help text of -h, then one line for each long option, its
 // value's rule among them; the run ends there, as with -h.
