@@ -46,18 +46,23 @@ def real_values(x, name):
     return np.ascontiguousarray(a)
 
 
+def _integer(value, name, what):
+    """A Python or numpy integer as an int; booleans and anything else are
+    TypeError ("{name} must be {what}, not ...")."""
+    if isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{name} must be {what}, not {_name_of_type(value)}")
+    try:
+        return operator.index(value)
+    except TypeError:
+        raise TypeError(f"{name} must be {what}, not {_name_of_type(value)}") from None
+
+
 def optional_integer(value, name):
     """None, or a Python or numpy integer (beyond the 64-bit range, the
     nearest 64-bit value); booleans and anything else are TypeError."""
     if value is None:
         return None
-    if isinstance(value, (bool, np.bool_)):
-        raise TypeError(f"{name} must be an integer or None, not {_name_of_type(value)}")
-    try:
-        index = operator.index(value)
-    except TypeError:
-        raise TypeError(f"{name} must be an integer or None, not {_name_of_type(value)}") from None
-    return min(max(index, _INT64[0]), _INT64[1])
+    return min(max(_integer(value, name, "an integer or None"), _INT64[0]), _INT64[1])
 
 
 def real_number(number, name):
@@ -252,12 +257,7 @@ def function(f):
 def whole_number(value, name, low, high):
     """A Python or numpy integer low ... high; booleans and other types are
     TypeError, other integers ValueError."""
-    if isinstance(value, (bool, np.bool_)):
-        raise TypeError(f"{name} must be an integer, not {_name_of_type(value)}")
-    try:
-        number = operator.index(value)
-    except TypeError:
-        raise TypeError(f"{name} must be an integer, not {_name_of_type(value)}") from None
+    number = _integer(value, name, "an integer")
     if not low <= number <= high:
         raise ValueError(f"{name} must lie in {low} ... {high}, not {number}")
     return number
