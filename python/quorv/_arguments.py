@@ -46,15 +46,16 @@ def real_values(x, name):
     return np.ascontiguousarray(a)
 
 
-def _integer(value, name, what):
-    """A Python or numpy integer as an int; booleans and anything else are
-    TypeError ("{name} must be {what}, not ...")."""
-    if isinstance(value, (bool, np.bool_)):
-        raise TypeError(f"{name} must be {what}, not {_name_of_type(value)}")
-    try:
-        return operator.index(value)
-    except TypeError:
-        raise TypeError(f"{name} must be {what}, not {_name_of_type(value)}") from None
+def _integer(value, name, expected):
+    """value as a Python int: a Python or numpy integer; booleans (more often
+    a flag given in the wrong place than a count) and anything else are
+    TypeError("<name> must be <expected>, not <type>")."""
+    if not isinstance(value, (bool, np.bool_)):
+        try:
+            return operator.index(value)
+        except TypeError:
+            pass
+    raise TypeError(f"{name} must be {expected}, not {_name_of_type(value)}")
 
 
 def optional_integer(value, name):
@@ -91,12 +92,7 @@ def thread_count(threads):
     """0 for the default, else the positive number asked for."""
     if threads is None:
         return 0
-    if isinstance(threads, bool):
-        raise TypeError("threads must be an integer or None, not bool")
-    try:
-        count = operator.index(threads)
-    except TypeError:
-        raise TypeError(f"threads must be an integer or None, not {_name_of_type(threads)}") from None
+    count = _integer(threads, "threads", "an integer or None")
     if not 1 <= count <= 2**31 - 1:
         raise ValueError(f"threads must be a positive integer, not {count}")
     return count
@@ -104,12 +100,7 @@ def thread_count(threads):
 
 def axis_index(axis, ndim, name):
     """The axis as an index 0 ... ndim - 1 (negative ones count from the end)."""
-    if isinstance(axis, bool):
-        raise TypeError(f"{name} must be an integer, not bool")
-    try:
-        index = operator.index(axis)
-    except TypeError:
-        raise TypeError(f"{name} must be an integer, not {_name_of_type(axis)}") from None
+    index = _integer(axis, name, "an integer")
     if not -ndim <= index < ndim:
         raise ValueError(f"{name} {index} is out of bounds for an array of {ndim} dimensions")
     return index % ndim
