@@ -67,10 +67,19 @@ bool read_number(std::string_view field, double& value) {
   return fault == std::errc() && stop == end;
 }
 
-// A line whose first field is not a number names the columns.
+// A line whose first field is not a number names the columns, unless every
+// later field is one: that is a row of numbers with a fault in its first.
 bool is_header(std::string_view line) {
   double ignored = 0;
-  return !read_number(line.substr(0, line.find(',')), ignored);
+  const std::size_t comma = line.find(',');
+  if (read_number(line.substr(0, comma), ignored)) return false;
+  if (comma == std::string_view::npos) return true;
+  for (std::size_t start = comma + 1;;) {
+    const std::size_t next = std::min(line.find(',', start), line.size());
+    if (!read_number(line.substr(start, next - start), ignored)) return true;
+    if (next == line.size()) return false;
+    start = next + 1;
+  }
 }
 
 // The values of a row of numbers appended to part.values; false, with the

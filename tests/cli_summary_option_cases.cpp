@@ -27,6 +27,8 @@ const cli_case summary_cases[] = {
     // Faults of the input, each with its line.
     {"a_field_that_is_not_a_number", {"--summary"}, header + "1,0.5\n2,x\n", "",
      csv_report("CSV line 3: field 2 is not a number: \"x\""), 1},
+    {"a_first_field_that_is_not_a_number", {"--summary"}, header + "1,0.5\n2x,0.25\n", "",
+     csv_report("CSV line 3: field 1 is not a number: \"2x\""), 1},
     {"an_empty_field", {"--summary"}, header + "1,\n", "",
      csv_report("CSV line 2: field 2 is not a number: \"\""), 1},
     {"a_row_with_too_few_values", {"--summary"}, header + "1,0.5\n2\n", "",

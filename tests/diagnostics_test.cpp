@@ -377,7 +377,7 @@ TEST_P(chains_oracle, every_diagnostic_has_the_bits_of_the_plain_oracle) {
       d::prepared_draws p(view_of(c), scratch);
       EXPECT_EQ(d::bits(d::rhat_rank(p, scores)), d::bits(oracle_rhat(x, false)));
       EXPECT_EQ(d::bits(d::ess_bulk(p, scores)), d::bits(oracle_ess(x, oracle_kind::bulk)));
-      const d::summary_figures all = d::summary_of(p, scores, 0.9);
+      const quorv::posterior_summary all = d::summary_of(p, scores, 0.9);
       EXPECT_EQ(d::bits(all.rhat), d::bits(oracle_rhat(x, false)));
       EXPECT_EQ(d::bits(all.ess_bulk), d::bits(oracle_ess(x, oracle_kind::bulk)));
       EXPECT_EQ(d::bits(all.ess_tail), d::bits(oracle_ess(x, oracle_kind::tail)));

@@ -101,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(each_option, failing_allocations, ::testing::ValuesIn(o
 // The counting allocator is in place: an analysis allocates.
 TEST(failing_allocations_setup, the_allocations_are_counted) {
   long count = 0;
-  run_failing(option_runs[0], 0, &count);
+  // A name of its own, so that its count file is not that of the run of -a,
+  // which ctest may start at the same time.
+  run_failing({"counted", option_runs[0].args, option_runs[0].input}, 0, &count);
   EXPECT_GT(count, 0);
 }
 
@@ -111,7 +113,7 @@ TEST(failing_allocations_setup, every_long_option_has_a_run) {
   for (const option_run& r : option_runs)
     for (const std::string& arg : r.args)
       if (arg.starts_with("--")) covered.insert(arg.substr(2, arg.find_first_of("=") - 2));
-  std::istringstream help(run_failing({"help", {"--help"}, ""}, 0).out);
+  std::istringstream help(run_failing({"listed_long_options", {"--help"}, ""}, 0).out);
   for (std::string line; std::getline(help, line);) {
     const std::size_t start = line.find_first_not_of(' ');
     if (start == std::string::npos || line.compare(start, 2, "--") != 0) continue;

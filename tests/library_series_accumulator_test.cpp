@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -157,6 +158,11 @@ TEST(series_accumulator, its_bytes_restore_it_and_damaged_bytes_are_refused) {
   const quorv::series_accumulator back = quorv::series_accumulator::from_bytes(bytes);
   EXPECT_TRUE(back == a);
   EXPECT_EQ(bits_of(quorv::gamma_method(back)), bits_of(quorv::gamma_method(a)));
+  EXPECT_LE(bytes.size(), quorv::series_accumulator::largest_byte_size(64));
+  quorv::series_accumulator merged = accumulate(x, 64);
+  merged.merge(accumulate(far_from_zero(x), 64));
+  merged.add(std::numeric_limits<double>::denorm_min());
+  EXPECT_LE(merged.to_bytes().size(), quorv::series_accumulator::largest_byte_size(64));
   std::vector<unsigned char> foreign(bytes.size(), 7);
   EXPECT_THROW(quorv::series_accumulator::from_bytes(foreign), std::invalid_argument);
   EXPECT_THROW(quorv::series_accumulator::from_bytes(std::span(bytes).first(bytes.size() - 1)),

@@ -285,6 +285,9 @@ class QUORV_API series_accumulator {
   // as the original would.
   std::vector<unsigned char> to_bytes() const;
   static series_accumulator from_bytes(std::span<const unsigned char> bytes);
+  // The most bytes to_bytes() gives for these sizes, however many values:
+  // room for a fixed-size buffer (an MPI datatype, for one).
+  static std::size_t largest_byte_size(std::int64_t max_lag, std::int64_t observables = 1);
 
   std::int64_t count() const;        // samples added and merged
   std::int64_t max_lag() const;      // L

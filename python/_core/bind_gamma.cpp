@@ -36,10 +36,11 @@ std::vector<std::span<const double>> spans_of(const std::vector<py::array>& repl
 // array of the means. The Python layer has made f return a float.
 quorv::derived_function calling_python(const py::object& f) {
   return [f](std::span<const double> means) {
-    const py::gil_scoped_acquire locked;
-    py::array_t<double> point(static_cast<py::ssize_t>(means.size()));
-    std::copy(means.begin(), means.end(), point.mutable_data());
-    return f(point).cast<double>();
+    return with_lock([&] {
+      py::array_t<double> point(static_cast<py::ssize_t>(means.size()));
+      std::copy(means.begin(), means.end(), point.mutable_data());
+      return f(point).cast<double>();
+    });
   };
 }
 

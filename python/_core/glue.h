@@ -24,6 +24,14 @@ auto without_lock(Analysis analysis) {
   return analysis();
 }
 
+// call() with the interpreter lock held: Python called back from an
+// analysis that runs without it.
+template <class Call>
+auto with_lock(Call call) {
+  const pybind11::gil_scoped_acquire locked;
+  return call();
+}
+
 // A C-contiguous float64 array of `dimensions` axes, as the Python layer
 // hands it over: its values in place. Anything else is a fault of that
 // layer and raises ValueError.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bind_accumulator.h"
 #include "bind_batches.h"
 #include "bind_compat.h"
 #include "bind_gamma.h"
@@ -120,4 +121,5 @@ PYBIND11_MODULE(_core, m) {
   bind_compat(m);
   bind_batches(m);
   quorv::detail::bind_gamma(m);
+  quorv::detail::bind_accumulator(m);
 }

@@ -82,6 +82,7 @@ SEE ALSO
     The quorv(1) manual page.
 """
 
+from quorv._accumulator import Accumulator
 from quorv._analyses import (
     derived_gamma_method,
     plain_histogram,
@@ -113,6 +114,7 @@ from quorv._core import (
 )
 
 __all__ = [
+    "Accumulator",
     "summarize_series",
     "autocorrelation",
     "summarize_uneven_series",

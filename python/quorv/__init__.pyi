@@ -245,8 +245,36 @@ class gamma_results:
 
 gamma_reasons: tuple[str, ...]
 
+class Accumulator:
+    """Lag sums of a series fed sample by sample: mergeable, picklable, the Gamma-method from them."""
+    def __init__(self, max_lag: int, observables: int = 1) -> None: ...
+    @property
+    def count(self) -> int: ...
+    @property
+    def max_lag(self) -> int: ...
+    @property
+    def observables(self) -> int: ...
+    def add(self, samples: ArrayLike) -> Accumulator: ...
+    def merge(self, later: Accumulator) -> Accumulator: ...
+    def to_bytes(self) -> bytes: ...
+    @classmethod
+    def from_bytes(cls, data: bytes | bytearray | memoryview) -> Accumulator: ...
+    def gamma_method(
+        self, S: float = 1.5, window: int | None = None, tau_exp: float | None = None, n_sigma: float = 1.0
+    ) -> gamma_result: ...
+    def derived_gamma_method(
+        self,
+        f: Callable[[NDArray[np.float64]], float],
+        S: float = 1.5,
+        window: int | None = None,
+        gradient: ArrayLike | None = None,
+        tau_exp: float | None = None,
+        n_sigma: float = 1.0,
+    ) -> gamma_result: ...
+    def blocking(self, observable: int = 0) -> tuple[float, int, int, bool]: ...
+
 def gamma_method(
-    values: ArrayLike | Sequence[ArrayLike],
+    values: ArrayLike | Sequence[ArrayLike] | Accumulator | Sequence[Accumulator],
     S: float = 1.5,
     window: int | None = None,
     chain_axis: int = 0,
@@ -257,7 +285,7 @@ def gamma_method(
 ) -> gamma_result | gamma_results: ...
 def derived_gamma_method(
     f: Callable[[NDArray[np.float64]], float],
-    observables: Sequence[ArrayLike | Sequence[ArrayLike]],
+    observables: Sequence[ArrayLike | Sequence[ArrayLike]] | Accumulator | Sequence[Accumulator],
     S: float = 1.5,
     window: int | None = None,
     gradient: ArrayLike | None = None,

@@ -2,7 +2,7 @@
 no form over many series: the arguments checked by quorv._arguments, then
 the compiled function."""
 
-from quorv import _arguments, _core
+from quorv import _accumulator, _arguments, _core
 
 
 def summarize_uneven_series(times, values, bin_width=None):
@@ -21,12 +21,10 @@ def summarize_uneven_series(times, values, bin_width=None):
     read-only numpy arrays), cutoff (J), effective_points (Neff),
     corrected_error, transient and resolved.
 
-    Every pair i < j closer than K*dt adds (y(i)-mean)*(y(j)-mean)/var to its
-    lag bin floor((t(j) - t(i))/dt); the binned sums and counts are smoothed
-    with the kernel 1, 2, 3, 2, 1 into S(b). Each point starts with the weight
-    1, and every pair in a bin b <= J adds S(b) to both its weights;
-    Neff = sum of 1/W(i) and the corrected error is sqrt(var/(Neff - 1)).
-    A time that is not a number, or equal times when dt = 0, make Neff nan.
+    The pairs are binned by their lag and smoothed into S(b), and each point
+    weighted by its pairs within the cut-off J, as the manual page quorv(1)
+    (DEFINITIONS) and quorv/quorv.hpp define them. A time that is not a
+    number, or equal times when dt = 0, make Neff nan.
 
     The run of positive S(1), S(2), ... that sets J ends where S is no longer
     positive, where a bin's kernel holds no pair (the table has no information
@@ -120,6 +118,8 @@ def derived_gamma_method(f, observables, S=1.5, window=None, gradient=None, tau_
     number, ValueError for observables of different shapes and a gradient of
     other than p values, and as gamma_method.
     """
+    if _accumulator.is_accumulated(observables):
+        return _accumulator.derived_gamma_method_of(f, observables, S, window, gradient, tau_exp, n_sigma)
     f = _arguments.function(f)
     inputs = _arguments.observables(observables)
     S = _arguments.real_number(S, "S")

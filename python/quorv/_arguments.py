@@ -46,18 +46,24 @@ def real_values(x, name):
     return np.ascontiguousarray(a)
 
 
+def _integer(value, name, expected):
+    """value as a Python int: a Python or numpy integer; booleans (more often
+    a flag given in the wrong place than a count) and anything else are
+    TypeError("<name> must be <expected>, not <type>")."""
+    if not isinstance(value, (bool, np.bool_)):
+        try:
+            return operator.index(value)
+        except TypeError:
+            pass
+    raise TypeError(f"{name} must be {expected}, not {_name_of_type(value)}")
+
+
 def optional_integer(value, name):
     """None, or a Python or numpy integer (beyond the 64-bit range, the
     nearest 64-bit value); booleans and anything else are TypeError."""
     if value is None:
         return None
-    if isinstance(value, (bool, np.bool_)):
-        raise TypeError(f"{name} must be an integer or None, not {_name_of_type(value)}")
-    try:
-        index = operator.index(value)
-    except TypeError:
-        raise TypeError(f"{name} must be an integer or None, not {_name_of_type(value)}") from None
-    return min(max(index, _INT64[0]), _INT64[1])
+    return min(max(_integer(value, name, "an integer or None"), _INT64[0]), _INT64[1])
 
 
 def real_number(number, name):
@@ -86,12 +92,7 @@ def thread_count(threads):
     """0 for the default, else the positive number asked for."""
     if threads is None:
         return 0
-    if isinstance(threads, bool):
-        raise TypeError("threads must be an integer or None, not bool")
-    try:
-        count = operator.index(threads)
-    except TypeError:
-        raise TypeError(f"threads must be an integer or None, not {_name_of_type(threads)}") from None
+    count = _integer(threads, "threads", "an integer or None")
     if not 1 <= count <= 2**31 - 1:
         raise ValueError(f"threads must be a positive integer, not {count}")
     return count
@@ -99,12 +100,7 @@ def thread_count(threads):
 
 def axis_index(axis, ndim, name):
     """The axis as an index 0 ... ndim - 1 (negative ones count from the end)."""
-    if isinstance(axis, bool):
-        raise TypeError(f"{name} must be an integer, not bool")
-    try:
-        index = operator.index(axis)
-    except TypeError:
-        raise TypeError(f"{name} must be an integer, not {_name_of_type(axis)}") from None
+    index = _integer(axis, name, "an integer")
     if not -ndim <= index < ndim:
         raise ValueError(f"{name} {index} is out of bounds for an array of {ndim} dimensions")
     return index % ndim
@@ -247,3 +243,34 @@ def function(f):
     if not callable(f):
         raise TypeError(f"f must be callable, not {_name_of_type(f)}")
     return f
+
+
+def whole_number(value, name, low, high):
+    """A Python or numpy integer low ... high; booleans and other types are
+    TypeError, other integers ValueError."""
+    number = _integer(value, name, "an integer")
+    if not low <= number <= high:
+        raise ValueError(f"{name} must lie in {low} ... {high}, not {number}")
+    return number
+
+
+def samples(x, observables):
+    """Samples for an accumulator of `observables` observables: a
+    one-dimensional array-like (one observable) or samples x observables,
+    as a float64 array read in place (any strides) when it is one already."""
+    a = real_array(x, "samples")
+    if a.ndim == 1 and observables == 1:
+        return a
+    if a.ndim == 2 and a.shape[1] == observables:
+        return a
+    raise ValueError(
+        f"samples must be a one-dimensional array (one observable) or samples x observables "
+        f"({observables} columns), not of shape {a.shape}"
+    )
+
+
+def byte_form(data):
+    """bytes, bytearray or a memoryview of bytes."""
+    if not isinstance(data, (bytes, bytearray, memoryview)):
+        raise TypeError(f"data must be bytes, not {_name_of_type(data)}")
+    return bytes(data)

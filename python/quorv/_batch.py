@@ -6,7 +6,7 @@ import math
 
 import numpy as np
 
-from quorv import _arguments, _core
+from quorv import _accumulator, _arguments, _core
 
 _METHODS = {
     "rhat": ("rank", "basic"),
@@ -213,7 +213,12 @@ def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=
     One chain or a list of replicas: threads share its lags instead, by blocks
     of lags after the first block, as many of them as the work pays for (each
     given some 4e6 products), the same bits on any number.
+
+    An Accumulator, or a list of them (replicas): the Gamma-method of the
+    accumulated series (see help(quorv.Accumulator)).
     """
+    if _accumulator.is_accumulated(values):
+        return _accumulator.gamma_method_of(values, S, window, tau_exp, n_sigma)
     # A list stays a list of replicas, as it always was, whatever it holds.
     if isinstance(values, np.ndarray) and values.ndim >= 3:
         return gamma_results(_gamma_arrays(values, S, window, chain_axis, draw_axis, threads, tau_exp, n_sigma))
@@ -288,15 +293,9 @@ def autocorrelation(values, max_lag=None, threads=None):
 
     values: the series x(1) ... x(n), any array-like of numbers (one dimension).
     max_lag: the last lag, from 0 to n - 1; by default n/3 rounded down.
-    Returns a numpy array of max_lag + 1 values:
-
-        c(0) = 1,
-        c(i) = (sum[j=1..n-i] (x(j)-mean)*(x(j+i)-mean) / ((n-i)*var) + 1/n)
-               / (1 - 1/n)^2
-
-    with var the sample variance (divisor n - 1). The term 1/n and the factor
-    1/(1 - 1/n)^2 compensate, for weakly correlated data, the bias of measuring
-    the deviations from the sample mean. Every lag is summed in full:
+    Returns a numpy array of max_lag + 1 values, c(0) = 1; c(i) is defined in
+    the manual page quorv(1) (DEFINITIONS) and in quorv/quorv.hpp, with the
+    bias correction for the sample mean. Every lag is summed in full:
     O(n*max_lag), so the default is O(n^2).
 
     Raises ValueError("not enough data") for fewer than 2 values, and
@@ -337,14 +336,12 @@ use. The results are the same bits whatever the number.
 Returns a read-only float64 array over the parameter axes (a numpy scalar
 for a (chain, draw) array).
 
-Each figure is that of the R package posterior (1.4.0), as docs/chains.md
-states it, after Vehtari, Gelman, Simpson, Carpenter and Buerkner,
-"Rank-normalization, folding, and localization: an improved R-hat for
-assessing convergence of MCMC", Bayesian Analysis 16 (2021) 667-718: each
-chain is split in halves (the middle draw of an odd chain dropped), so M
-chains of N draws become 2M of N/2 and S = 2M*floor(N/2) draws are kept;
-rank normalisation ranks all kept draws together, ties sharing their mean
-rank r, and takes z = Phi^-1((r - 3/8)/(S + 1/4)). A figure is nan where
+Each figure is that of the R package posterior (1.4.0), after Vehtari,
+Gelman, Simpson, Carpenter and Buerkner, "Rank-normalization, folding, and
+localization: an improved R-hat for assessing convergence of MCMC",
+Bayesian Analysis 16 (2021) 667-718; docs/chains.md of the source tree
+(and the library's header quorv/quorv.hpp) states every definition: the
+split chains, the ranks and z-scores, each figure. A figure is nan where
 posterior gives NA: when what it is formed from (the draws, their ranks,
 their indicators) holds a value that is not finite or is spread by less
 than the double epsilon, and for chains of fewer than 4 draws (rhat) or 6
@@ -369,9 +366,6 @@ chains have mixed, above 1.01 when they disagree.
 method: "rank" (the default) for the larger of the R-hat of the
 rank-normalised split chains (bulk) and of the rank-normalised folded ones
 |x - median| (tail); "basic" for the R-hat of the split chains themselves.
-For M chains of N draws, R-hat = sqrt((N*B/W + N - 1)/N), B the variance of
-the chain means, W the mean of the chain variances (divisors one less than
-the count).
 """ + _DIAGNOSTICS
 
 
@@ -393,12 +387,8 @@ draws at prob ((S - 1/2)/S for prob = 1); "median", "quantile" at 0.5;
 "mean" and "basic" (the same in posterior), of the split chains
 themselves; "sd", of the split chains of |x - mean|.
 relative: True for the ESS per kept draw, ESS/S.
-ESS = S/tau, tau = -1 + 2*(rho(0) + ... + rho(T - 1)) + rho(T), the
-autocorrelations rho(t) = 1 - (W - mean of the chains' autocovariances at
-lag t)/var+ (divisor N; W with divisor N - 1, var+ = (N - 1)/N*W + B)
-summed over Geyer's initial positive sequence of the pairs
-rho(t) + rho(t + 1), made monotone, and tau at least 1/log10(S). The lags
-are summed directly, a block at a time, only as far as that sequence goes.
+The lags of the autocorrelation are summed directly, a block at a time,
+only as far as Geyer's initial sequence goes.
 """ + _DIAGNOSTICS
 
 
@@ -409,15 +399,11 @@ def mcse(x, method="mean", prob=None, chain_axis=0, draw_axis=1, threads=None):
 
 
 def rhat_nested(x, superchains, chain_axis=0, draw_axis=1, threads=None):
-    chains = _chain_count(x, chain_axis)
-    ids = _arguments.superchain_ids(superchains, chains)
-    return over_chains(_core._rhat_nested, x, chain_axis, draw_axis, threads, ids)
-
-
-def _chain_count(x, chain_axis):
-    a = np.asarray(x) if not isinstance(x, np.ndarray) else x
+    a = _arguments.real_array(x, "x")
     _arguments.chain_and_draw_dimensions(a, "x")
-    return a.shape[_arguments.axis_index(chain_axis, a.ndim, "chain_axis")]
+    chains = a.shape[_arguments.axis_index(chain_axis, a.ndim, "chain_axis")]
+    ids = _arguments.superchain_ids(superchains, chains)
+    return over_chains(_core._rhat_nested, a, chain_axis, draw_axis, threads, ids)
 
 
 def summary(x, hdi_prob=0.94, chain_axis=0, draw_axis=1, threads=None):
@@ -438,14 +424,11 @@ mcse.__doc__ = """mcse(x: ArrayLike, method: str = 'mean', prob: float | None = 
 The Monte Carlo standard error of every parameter's mean, median, standard
 deviation or quantile.
 
-method: "mean" (the default), the standard deviation of all draws (divisor
-S - 1) over the square root of ess(x, "mean"); "quantile" (with prob), half
-the distance between the sorted draws x(max(floor(a*S), 1)) and
-x(min(ceil(b*S), S)), a and b the 0.1586553 and 0.8413447 quantiles of
-beta(E*prob + 1, E*(1 - prob) + 1), E = ess(x, "quantile", prob=prob);
-"median", "quantile" at 0.5; "sd", sqrt((m4 - m2^2)/E/m2/4) of the
-deviations d = x - mean, m2 and m4 the means of d^2 and d^4, E the ESS of
-the split chains of d^2.
+method: "mean" (the default), the standard deviation of all draws over
+the square root of ess(x, "mean"); "quantile" (with prob), from the sorted
+draws at the beta quantiles that ess(x, "quantile", prob=prob) sets;
+"median", "quantile" at 0.5; "sd", from the second and fourth moments of
+the deviations from the mean.
 """ + _DIAGNOSTICS
 
 rhat_nested.__doc__ = """rhat_nested(x: ArrayLike, superchains: int | Sequence, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> numpy.ndarray
@@ -458,11 +441,9 @@ Markov chain Monte Carlo when running many short chains", Bayesian Analysis
 superchains: K, for K superchains of consecutive chains (chains 0 ... M-1
 the first, M = chains/K), or one label per chain, each label holding the
 same number M of chains.
-nR-hat = sqrt(1 + B/W): B the variance of the K superchain means (divisor
-K - 1); W the mean over the superchains of (the variance of their M chain
-means, divisor M - 1, or 0 for M = 1) plus (the mean of their chains'
-variances, divisor N - 1, or 0 for N = 1). No splitting, no ranks; nan when
-the draws are not all finite or are constant, or for K = 1.
+nR-hat compares the spread of the superchain means with that within the
+superchains; no splitting, no ranks; nan when the draws are not all finite
+or are constant, or for K = 1.
 """ + _DIAGNOSTICS
 
 summary.__doc__ = """summary(x: ArrayLike, hdi_prob: float = 0.94, chain_axis: int = 0, draw_axis: int = 1, threads: int | None = None) -> posterior_summaries

@@ -25,7 +25,7 @@ only here and only when called.
 
 import numpy as np
 
-from quorv import _arguments, _batch
+from quorv import _accumulator, _arguments, _batch, _core
 
 __all__ = ["summary", "rhat", "rhat_nested", "ess", "mcse", "summarize_chains", "gamma_method",
            "summarize_series", "autocorrelation"]
@@ -142,12 +142,27 @@ def summarize_chains(data, chain_dim="chain", draw_dim="draw", threads=None):
 
 
 def gamma_method(data, S=1.5, window=None, chain_dim="chain", draw_dim="draw", threads=None, tau_exp=None,
-                 n_sigma=1.0):
+                 n_sigma=1.0, max_lag=1024, split_every=4):
     """quorv.gamma_method over the chain and draw dims of data, the chains the
-    replicas: a Dataset with one variable per field of quorv.gamma_results."""
+    replicas: a Dataset with one variable per field of quorv.gamma_results.
+
+    A DataArray that Dask holds in several chunks along draw_dim is streamed
+    instead, without rechunking it: each chunk's series go into
+    quorv.Accumulator objects of lags up to max_lag (one per chain and
+    parameter), which are merged in a tree of split_every chunks at a time in
+    the order of the draws, and the Gamma-method is formed from the merged
+    ones. The result equals the in-memory call within a few units of
+    rounding (with the window searched up to max_lag), and the tree depends
+    on the chunks alone, so the same chunks give the same bits on any number
+    of workers. The other dims are brought into one chunk each."""
     _arguments.thread_count(threads)
     dtypes = _batch.column_dtypes("gamma_result")
     fields = tuple(dtypes)
+    if _chunked_along(data, draw_dim):
+        return _streamed_gamma_method(data, chain_dim, draw_dim, fields, dtypes,
+                                      dict(S=S, window=window, tau_exp=tau_exp, n_sigma=n_sigma),
+                                      _arguments.whole_number(max_lag, "max_lag", 1, 2**24),
+                                      _arguments.whole_number(split_every, "split_every", 2, 2**20))
 
     def results(x):
         arrays = _batch._gamma_arrays(x, S, window, -2, -1, threads, tau_exp, n_sigma)
@@ -160,6 +175,61 @@ def gamma_method(data, S=1.5, window=None, chain_dim="chain", draw_dim="draw", t
         dask="parallelized",
         output_dtypes=list(dtypes.values()),
     ), fields)
+
+
+def _chunked_along(data, dim):
+    """Whether data is a DataArray that Dask holds in more than one chunk along dim."""
+    chunks = getattr(data, "chunksizes", None) if hasattr(data, "dims") and not hasattr(data, "data_vars") else None
+    return bool(chunks) and dim in chunks and len(chunks[dim]) > 1
+
+
+def _accumulate_block(block, max_lag):
+    """One chunk (chain, draw, parameter): an Accumulator per chain and parameter."""
+    return [[_accumulator.Accumulator(max_lag).add(block[c, :, k]) for k in range(block.shape[2])]
+            for c in range(block.shape[0])]
+
+
+def _merge_in_order(*parts):
+    """Consecutive chunks' accumulators, merged in the order of the draws."""
+    merged = [[_accumulator.Accumulator.from_bytes(a.to_bytes()) for a in row] for row in parts[0]]
+    for later in parts[1:]:
+        for row, later_row in zip(merged, later):
+            for a, b in zip(row, later_row):
+                a.merge(b)
+    return merged
+
+
+def _streamed_figures(accumulators, fields, options):
+    """The Gamma-method of each parameter, its chains the replicas: one array per field."""
+    columns = {field: [] for field in fields}
+    for k in range(len(accumulators[0])):
+        result = _accumulator.gamma_method_of([row[k] for row in accumulators], **options)
+        for field in fields:
+            value = getattr(result, field)
+            if field == "verdict":
+                value = sum(1 << _core.gamma_reasons.index(word) for word in value)
+            columns[field].append(value)
+    return columns
+
+
+def _streamed_gamma_method(data, chain_dim, draw_dim, fields, dtypes, options, max_lag, split_every):
+    import dask
+
+    others = [d for d in data.dims if d not in (chain_dim, draw_dim)]
+    ordered = data.transpose(chain_dim, draw_dim, *others)
+    shape = tuple(ordered.sizes[d] for d in others)
+    x = ordered.data.rechunk({0: -1, **{2 + k: -1 for k in range(len(others))}})
+    x = x.reshape(x.shape[:2] + (int(np.prod(shape, dtype=np.int64)),))
+    level = [dask.delayed(_accumulate_block)(block, max_lag) for block in x.to_delayed()[0, :, 0]]
+    while len(level) > 1:
+        level = [dask.delayed(_merge_in_order)(*level[i:i + split_every])
+                 for i in range(0, len(level), split_every)]
+    columns = dask.delayed(_streamed_figures)(level[0], fields, options).compute()
+    coords = {d: data.coords[d] for d in others if d in data.coords}
+    return _xarray().Dataset({
+        field: (others, np.asarray(columns[field], dtype=dtypes[field]).reshape(shape))
+        for field in fields
+    }, coords=coords)
 
 
 def summarize_series(data, dim="draw", threads=None):

@@ -57,6 +57,8 @@ def gamma_method(
     threads: int | None = None,
     tau_exp: float | None = None,
     n_sigma: float = 1.0,
+    max_lag: int = 1024,
+    split_every: int = 4,
 ) -> xarray.Dataset | dict[str, xarray.Dataset]: ...
 def summarize_series(
     data: xarray.DataArray | xarray.Dataset, dim: str = "draw", threads: int | None = None

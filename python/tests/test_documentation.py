@@ -60,6 +60,9 @@ def test_the_type_stubs_beside_the_module_give_every_public_function_and_field()
         signature = getattr(quorv, name).__doc__.splitlines()[0].split("->")[0]
         assert re.findall(r"(\w+):", signature) == parameters, name
     for name, fields in classes.items():
+        if name == "Accumulator":  # not a result type: each member of the stub is the class's
+            assert all(hasattr(quorv.Accumulator, member) for member in fields)
+            continue
         properties = {k for k, v in vars(getattr(quorv, name)).items() if isinstance(v, property)}
         assert fields == properties, name
 
@@ -118,3 +121,16 @@ def test_the_shell_examples_of_the_readme_and_the_docs_print_what_they_show():
             assert done.stdout == shown, (page, command)
             tried += 1
     assert tried >= 10
+
+
+def test_the_links_of_the_readme_and_the_docs_reach_their_pages_and_headings():
+    def anchor(heading):
+        return re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+
+    for page in [ROOT / "README.md", *sorted((ROOT / "docs").glob("*.md"))]:
+        for target in re.findall(r"\]\(([^)#:]+\.(?:md|png))(#[^)]*)?\)", page.read_text()):
+            path, fragment = (page.parent / target[0]).resolve(), target[1][1:]
+            assert path.exists(), (page.name, target)
+            if fragment:
+                headings = re.findall(r"^#+ (.*)$", path.read_text(), re.M)
+                assert fragment in {anchor(h) for h in headings}, (page.name, target)

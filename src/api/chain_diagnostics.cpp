@@ -157,12 +157,8 @@ std::vector<posterior_summary> summary(const chains_view& draws, double hdi_prob
   if (!(hdi_prob > 0 && hdi_prob < 1))
     throw std::invalid_argument("summary: hdi_prob must lie in (0, 1)");
   const normal_scores scores = scores_for(draws, true);
-  return over_prepared<posterior_summary>(draws, threads, [&](prepared_draws& p) {
-    const detail::summary_figures f = detail::summary_of(p, scores, hdi_prob);
-    return posterior_summary{f.mean,     f.median,      f.sd,       f.mad,     f.q5,       f.q95,
-                             f.rhat,     f.ess_bulk,    f.ess_tail, f.mcse_mean, f.mcse_median,
-                             f.mcse_sd,  f.mcse_q5,     f.mcse_q95, f.hdi_low, f.hdi_high};
-  });
+  return over_prepared<posterior_summary>(
+      draws, threads, [&](prepared_draws& p) { return detail::summary_of(p, scores, hdi_prob); });
 }
 
 double rhat(std::span<const double> draws, std::int64_t chains, rhat_method method) {

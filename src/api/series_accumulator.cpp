@@ -57,6 +57,11 @@ series_accumulator series_accumulator::from_bytes(std::span<const unsigned char>
   return restored;
 }
 
+std::size_t series_accumulator::largest_byte_size(std::int64_t max_lag, std::int64_t observables) {
+  const detail::lag_accumulator check(max_lag, observables);  // the sizes' own checks
+  return detail::lag_accumulator::largest_serialised_size(max_lag, observables);
+}
+
 std::int64_t series_accumulator::count() const { return impl_->count(); }
 std::int64_t series_accumulator::max_lag() const { return impl_->max_lag(); }
 std::int64_t series_accumulator::observables() const { return impl_->observables(); }

@@ -176,7 +176,7 @@ gamma_result accumulated_gamma_analysis(std::span<const lag_accumulator* const> 
   const projection_scale scale = projection_of(point.gradient, means);
   formed_autocovariances autocovariances(projected_autocovariances(centred, scale, layout));
   // One observable's blocks are its deviations' (of several, they are not kept).
-  const blocks_source blocks = [&] {
+  const blocks_source blocks = [&](std::int64_t) {
     return p == 1 ? blocks_of(replicas, means[0].real_overall(),
                               std::ldexp(scale.coefficient[0], -means[0].scale.exponent))
                   : blocking_table{};

@@ -552,9 +552,8 @@ double mcse_sd(prepared_draws& p) {
   return std::sqrt(var_of_var / second / 4);
 }
 
-summary_figures summary_of(prepared_draws& p, const normal_scores& scores,
-                           double hdi_prob) {
-  summary_figures f{};
+posterior_summary summary_of(prepared_draws& p, const normal_scores& scores, double hdi_prob) {
+  posterior_summary f{};
   f.mean = mean_of_draws(p);
   f.median = median_of_draws(p);
   f.sd = sd_of_draws(p);

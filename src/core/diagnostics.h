@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+#include "quorv/quorv.hpp"
+
 namespace quorv::detail {
 
 // The draws of one parameter: draw n of chain m is
@@ -164,13 +166,8 @@ double mcse_sd(prepared_draws& p);
 
 // ---- the summary -----------------------------------------------------------
 
-struct summary_figures {
-  double mean, median, sd, mad, q5, q95;
-  double rhat, ess_bulk, ess_tail;
-  double mcse_mean, mcse_median, mcse_sd, mcse_q5, mcse_q95;
-  double hdi_low, hdi_high;
-};
-summary_figures summary_of(prepared_draws& p, const normal_scores& scores,
-                           double hdi_prob);
+// Every field of the public posterior_summary, each the bits of its own
+// function above.
+posterior_summary summary_of(prepared_draws& p, const normal_scores& scores, double hdi_prob);
 
 }  // namespace quorv::detail

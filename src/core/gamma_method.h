@@ -128,8 +128,9 @@ derived_point derived_point_of(const derived_quantity& quantity,
                                const gamma_layout& layout, const variance_source& variance);
 
 // The blocks of the deviations for the verdict's slow-mode test, asked for
-// once every Γ(t) the figures need is formed.
-using blocks_source = std::function<blocking_table()>;
+// once every Γ(t) the figures need is formed, with the smallest block size
+// the test reads (levels below it may be left out).
+using blocks_source = std::function<blocking_table(std::int64_t smallest_size)>;
 
 // The window, the bias correction, every figure and the verdict from Γ(t)
 // in the scale 2^(2·exponent).

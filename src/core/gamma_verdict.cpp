@@ -47,7 +47,7 @@ bool level_shows_more(const verdict_input& in, const blocking_level& level) {
 
 }  // namespace
 
-blocking_table blocking_of(double* d, const gamma_layout& layout) {
+blocking_table blocking_of(double* d, const gamma_layout& layout, std::int64_t smallest_size) {
   blocking_table table;
   std::vector<std::int64_t> counts(layout.lengths.begin(), layout.lengths.end());
   std::size_t held = static_cast<std::size_t>(layout.total);  // the current level's sums in d
@@ -55,9 +55,11 @@ blocking_table blocking_of(double* d, const gamma_layout& layout) {
     std::int64_t blocks = 0;
     for (const std::int64_t c : counts) blocks += c;
     if (blocks < fewest_blocks) break;
-    double squares = 0;
-    for (std::size_t j = 0; j < held; ++j) squares += d[j] * d[j];
-    table.push_back({size, blocks, squares});
+    if (size >= smallest_size) {
+      double squares = 0;
+      for (std::size_t j = 0; j < held; ++j) squares += d[j] * d[j];
+      table.push_back({size, blocks, squares});
+    }
     // Pair neighbouring blocks within each replica; an odd last one is dropped.
     std::size_t from = 0, to = 0;
     for (std::int64_t& c : counts) {

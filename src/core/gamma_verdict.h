@@ -38,8 +38,9 @@ using blocking_table = std::vector<blocking_level>;
 
 // Each level's sums from the last's, two neighbouring blocks at a time, in
 // replica order, in place: `d` holds the replicas' deviations one after
-// another and the block sums afterwards.
-blocking_table blocking_of(double* d, const gamma_layout& layout);
+// another and the block sums afterwards. Only the levels of smallest_size
+// or more, which the slow-mode test reads, have their squares summed.
+blocking_table blocking_of(double* d, const gamma_layout& layout, std::int64_t smallest_size = 1);
 
 // What the verdict reads of one analysis.
 struct verdict_input {
