@@ -2,8 +2,6 @@
 // for every k up to the run's count: the run ends with its normal output,
 // or with the out-of-memory report and status 1 (results printed before it
 // stay), never with an abort.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -57,9 +55,8 @@ const option_run option_runs[] = {
 // The run of `r` with allocation k failed (none when k is 0); `count` gets
 // how many allocations it made.
 cli_result run_failing(const option_run& r, long k, long* count = nullptr) {
-  // Named by this process too: other runs of the suite may share the folder.
-  const std::string count_file = ::testing::TempDir() + "quorv-allocations-" +
-                                 std::to_string(::getpid()) + "-" + r.name;
+  // A file of this run's own: other runs of the suite, in this build or another, count too.
+  const std::string count_file = temp_path("allocations");
   ::setenv("QUORV_FAIL_ALLOCATION", std::to_string(k).c_str(), 1);
   ::setenv("QUORV_ALLOCATION_COUNT_FILE", count_file.c_str(), 1);
   cli_result result = run_program(QUORV_FAILING_ALLOCATIONS, r.args, r.input);
