@@ -53,24 +53,31 @@ def ar1(rng, n, rho):
 
 
 def numpy_gamma_method(x, S=1.5):
-    """Wolff's Gamma-method for one chain, Gamma(t) from an FFT: (value, error, tau, window)."""
-    n = len(x)
-    d = x - x.mean()
+    """Wolff's Gamma-method of one chain (or of the replicas that are the
+    rows of a 2-D x), Gamma(t) from one FFT per replica: (value, error,
+    tau, window)."""
+    replicas = np.atleast_2d(x)
+    R, n = replicas.shape
+    N = R * n
+    d = replicas - replicas.mean()
     w_max = n // 2
     size = 1 << (2 * n - 1).bit_length()
-    spectrum = np.fft.rfft(d, size)
-    gamma = np.fft.irfft(spectrum * spectrum.conj(), size)[: w_max + 1] / (n - np.arange(w_max + 1))
+    sums = np.zeros(w_max + 1)
+    for row in d:
+        spectrum = np.fft.rfft(row, size)
+        sums += np.fft.irfft(spectrum * spectrum.conj(), size)[: w_max + 1]
+    gamma = sums / (N - R * np.arange(w_max + 1))
     tau_int = (gamma[0] + 2 * np.cumsum(gamma[1:])) / (2 * gamma[0])
     w = np.arange(1, w_max + 1)
     with np.errstate(all="ignore"):
         tau_w = S / np.log((2 * tau_int + 1) / (2 * tau_int - 1))
-        g = np.exp(-w / tau_w) - tau_w / np.sqrt(w * n)
+        g = np.exp(-w / tau_w) - tau_w / np.sqrt(w * N)
     stops = (tau_int <= 0.5) | (g < 0)
     window = int(np.argmax(stops)) + 1 if stops.any() else w_max
     gamma = gamma[: window + 1]
-    gamma = gamma + (gamma[0] + 2 * gamma[1:].sum()) / n
+    gamma = gamma + (gamma[0] + 2 * gamma[1:].sum()) / N
     C = gamma[0] + 2 * gamma[1:].sum()
-    return x.mean(), math.sqrt(C / n), C / gamma[0], window
+    return replicas.mean(), np.sqrt(C / N), C / gamma[0], window
 
 
 def emcee_tau(x):

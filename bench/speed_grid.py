@@ -10,7 +10,7 @@ meets them all alike, and the table gives each one's median in ms:
   gamma 1 / gamma all  quorv.gamma_method (the walkers as replicas), on one
                        thread and on every processor (threads=None).
   numpy Gamma          the same formulas from one numpy FFT per walker
-                       (bench/gamma_speed.py's, over replicas).
+                       (bench/gamma_speed.py's numpy_gamma_method).
   sm acf               statsmodels' acf(fft=True) of every walker, to n/2 lags.
   emcee                emcee.autocorr.integrated_time.
   compat-emcee 1 / all quorv.compat.emcee.integrated_time, QUORV_NUM_THREADS=1
@@ -27,7 +27,7 @@ random walk: every lag, one numpy pass each; and its lags up to the first
 C(t) <= 0 of the slowest chains at 10^6 values) is left out, marked "-",
 as are quorv's exact sums of a random walk beyond 10^5 values on one
 thread (the window runs to a large part of n: O(n^2)). Rounds: 7 up to
-10^4 values, 3 at 10^5, 1 at 10^6.
+10^5 values in all, 3 up to 10^6, 1 beyond (without the warm-up call).
 
 Usage: PYTHONPATH=build/python /usr/bin/python3 bench/speed_grid.py [--n 1000,10000,...] [--walkers 1,32] [--rho ...]
 Writes the table in Markdown to standard output.
@@ -51,6 +51,7 @@ import statsmodels.tsa.stattools as stattools  # noqa: E402
 from scipy import signal  # noqa: E402
 
 import quorv  # noqa: E402
+from gamma_speed import numpy_gamma_method  # noqa: E402
 from quorv.compat import emcee as q_emcee  # noqa: E402
 from quorv.compat import pymbar as q_pymbar  # noqa: E402
 
@@ -74,32 +75,6 @@ def chains(kind, n, walkers, seed):
     rho = float(kind)
     noise[:, 0] /= math.sqrt(1 - rho * rho)
     return signal.lfilter([1.0], [1.0, -rho], noise, axis=1).T.copy()
-
-
-def numpy_gamma_method(replicas, S=1.5):
-    """Wolff's Gamma-method over replicas, Gamma(t) from one numpy FFT per
-    replica: the formulas of bench/gamma_speed.py's one-chain form."""
-    R, n = replicas.shape
-    N = R * n
-    d = replicas - replicas.mean()
-    w_max = n // 2
-    size = 1 << (2 * n - 1).bit_length()
-    sums = np.zeros(w_max + 1)
-    for row in d:
-        spectrum = np.fft.rfft(row, size)
-        sums += np.fft.irfft(spectrum * spectrum.conj(), size)[: w_max + 1]
-    gamma = sums / (N - R * np.arange(w_max + 1))
-    tau_int = (gamma[0] + 2 * np.cumsum(gamma[1:])) / (2 * gamma[0])
-    w = np.arange(1, w_max + 1)
-    with np.errstate(all="ignore"):
-        tau_w = S / np.log((2 * tau_int + 1) / (2 * tau_int - 1))
-        g = np.exp(-w / tau_w) - tau_w / np.sqrt(w * N)
-    stops = (tau_int <= 0.5) | (g < 0)
-    window = int(np.argmax(stops)) + 1 if stops.any() else w_max
-    gamma = gamma[: window + 1]
-    gamma = gamma + (gamma[0] + 2 * gamma[1:].sum()) / N
-    C = gamma[0] + 2 * gamma[1:].sum()
-    return np.sqrt(C / N), C / gamma[0], window
 
 
 def on_threads(count, call):
@@ -210,8 +185,9 @@ def main():
             for seed, kind in enumerate(kinds):
                 x = chains(kind, n, walkers, seed)
                 calls = calls_of(kind, x)
-                for call in calls.values():
-                    call()  # warms caches, FFT plans and the allocator
+                if n * walkers <= 10**6:
+                    for call in calls.values():
+                        call()  # warms caches, FFT plans and the allocator
                 rounds = 7 if n * walkers <= 10**5 else 3 if n * walkers <= 10**6 else 1
                 t = in_turns(calls, rounds)
                 label = "random walk" if kind == RANDOM_WALK else f"rho {kind}"

@@ -17,8 +17,6 @@
 
 namespace quorv_test {
 
-namespace {
-
 std::string temp_path(const char* tag) {
   const char* dir = std::getenv("TMPDIR");
   std::string path = std::string(dir != nullptr ? dir : "/tmp") + "/quorv-" + tag + "-XXXXXX";
@@ -27,6 +25,8 @@ std::string temp_path(const char* tag) {
   ::close(fd);
   return path;
 }
+
+namespace {
 
 
 void redirect(const char* path, int flags, int target) {

@@ -78,6 +78,9 @@ cli_result run_quorv_until_read(const std::vector<std::string>& args, const char
 // The whole content of the file at `path`, bytes as they are.
 std::string slurp(const std::string& path);
 
+// A new empty file in TMPDIR (or /tmp) named quorv-<tag>-…, unique to this call.
+std::string temp_path(const char* tag);
+
 // Runs another program of the build, as run_quorv runs quorv.
 cli_result run_program(const char* program, const std::vector<std::string>& args,
                        const std::string& input);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "core/lag_sums.h"
@@ -110,6 +111,33 @@ TEST_P(lag_sums_form, every_thread_count_gives_one_threads_bits) {
     expect_plain_sums(d, 1, 4000, threads);
     expect_plain_sums(d, 777, 3777, threads);
     expect_plain_sums(d, n - 3001, n - 1, threads);
+  }
+}
+
+// Several series at once, their blocks shared by the threads: walkers of
+// one length and replicas of several, each sum the oracle's bits.
+TEST_P(lag_sums_form, several_series_on_threads_give_each_ones_bits) {
+  std::mt19937_64 rng(29);
+  std::normal_distribution<double> noise(0, 1);
+  std::vector<std::vector<double>> data;
+  for (const int n : {3000, 3000, 5000, 3001, 4200}) {
+    data.emplace_back(static_cast<std::size_t>(n));
+    for (double& v : data.back()) v = noise(rng);
+  }
+  for (const int threads : {1, 3, 16}) {
+    for (const auto& [first, last] : {std::pair{1, 2000}, std::pair{300, 2999}}) {
+      const auto lags = static_cast<std::size_t>(last - first + 1);
+      std::vector<std::vector<double>> sums(data.size(), std::vector<double>(lags));
+      std::vector<lag_series> series;
+      for (std::size_t k = 0; k < data.size(); ++k)
+        series.push_back({data[k].data(), static_cast<std::int64_t>(data[k].size()), sums[k].data()});
+      lag_sums(series, first, last, threads);
+      for (std::size_t k = 0; k < data.size(); ++k)
+        for (int lag = first; lag <= last; ++lag)
+          ASSERT_PRED2(same_sum, sums[k][static_cast<std::size_t>(lag - first)],
+                       lag_sum_by_definition(data[k], lag))
+              << "series " << k << " lag " << lag << " threads " << threads;
+    }
   }
 }
 

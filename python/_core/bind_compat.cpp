@@ -39,7 +39,6 @@ py::array_t<double> array_of(const std::vector<double>& values) {
 // place for a count, and the bits are the same on any number.
 int threads() { return quorv::detail::default_thread_count(); }
 
-std::int64_t fft_lag_budget(std::int64_t n) { return quorv::detail::fft_lag_budget(n, threads()); }
 
 py::array_t<double> lag_sums_to_end(const input_array& deviations) {
   const std::span<const double> d = float64_values(deviations, 1);
@@ -125,8 +124,8 @@ void bind_compat(py::module_& m) {
   py::module_ compat = m.def_submodule(
       "_compat",
       "The lag sums under quorv.compat; use quorv.compat.emcee and quorv.compat.pymbar.");
-  compat.def("fft_lag_budget", &fft_lag_budget, "n"_a,
-             "The lags of n values whose exact sums cost about one numpy FFT of them.");
+  compat.def("fft_lag_budget", &quorv::detail::fft_lag_budget,
+             "The lags whose exact sums cost about one numpy FFT of the series, on one thread.");
   compat.def("lag_products", &lag_products, "a"_a, "b"_a, "first"_a, "last"_a,
              "Σ_j a(j)·b(j + t) for t = first … last (b None: b = a), each in increasing j.");
   compat.def("lag_sums_to_end", &lag_sums_to_end, "deviations"_a,

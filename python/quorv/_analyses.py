@@ -21,12 +21,10 @@ def summarize_uneven_series(times, values, bin_width=None):
     read-only numpy arrays), cutoff (J), effective_points (Neff),
     corrected_error, transient and resolved.
 
-    Every pair i < j closer than K*dt adds (y(i)-mean)*(y(j)-mean)/var to its
-    lag bin floor((t(j) - t(i))/dt); the binned sums and counts are smoothed
-    with the kernel 1, 2, 3, 2, 1 into S(b). Each point starts with the weight
-    1, and every pair in a bin b <= J adds S(b) to both its weights;
-    Neff = sum of 1/W(i) and the corrected error is sqrt(var/(Neff - 1)).
-    A time that is not a number, or equal times when dt = 0, make Neff nan.
+    The pairs are binned by their lag and smoothed into S(b), and each point
+    weighted by its pairs within the cut-off J, as the manual page quorv(1)
+    (DEFINITIONS) and quorv/quorv.hpp define them. A time that is not a
+    number, or equal times when dt = 0, make Neff nan.
 
     The run of positive S(1), S(2), ... that sets J ends where S is no longer
     positive, where a bin's kernel holds no pair (the table has no information

@@ -293,15 +293,9 @@ def autocorrelation(values, max_lag=None, threads=None):
 
     values: the series x(1) ... x(n), any array-like of numbers (one dimension).
     max_lag: the last lag, from 0 to n - 1; by default n/3 rounded down.
-    Returns a numpy array of max_lag + 1 values:
-
-        c(0) = 1,
-        c(i) = (sum[j=1..n-i] (x(j)-mean)*(x(j+i)-mean) / ((n-i)*var) + 1/n)
-               / (1 - 1/n)^2
-
-    with var the sample variance (divisor n - 1). The term 1/n and the factor
-    1/(1 - 1/n)^2 compensate, for weakly correlated data, the bias of measuring
-    the deviations from the sample mean. Every lag is summed in full:
+    Returns a numpy array of max_lag + 1 values, c(0) = 1; c(i) is defined in
+    the manual page quorv(1) (DEFINITIONS) and in quorv/quorv.hpp, with the
+    bias correction for the sample mean. Every lag is summed in full:
     O(n*max_lag), so the default is O(n^2).
 
     Raises ValueError("not enough data") for fewer than 2 values, and

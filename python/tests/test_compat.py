@@ -313,9 +313,9 @@ def test_the_fft_inefficiency_is_statsmodels_adjusted_acf(adjusted_acf, name):
 
 def test_a_walk_beyond_the_budget_takes_the_packages_fft():
     n = LONG_WALK.size
-    _, complete = _compat.adjusted_inefficiency_terms(LONG_WALK - LONG_WALK.mean(), 3.0, _compat.fft_lag_budget(n))
+    _, complete = _compat.adjusted_inefficiency_terms(LONG_WALK - LONG_WALK.mean(), 3.0, _compat.fft_lag_budget())
     assert not complete
-    window, _, _ = _compat.sokal_window((LONG_WALK - LONG_WALK.mean())[np.newaxis], 5.0, _compat.fft_lag_budget(n))
+    window, _, _ = _compat.sokal_window((LONG_WALK - LONG_WALK.mean())[np.newaxis], 5.0, _compat.fft_lag_budget())
     assert window == -1
 
 
@@ -327,7 +327,7 @@ def test_integrated_time_beyond_the_budget_is_emcees_fft(autocorr):
         assert ours[1:] == theirs[1:]
         np.testing.assert_array_equal(ours[0], theirs[0])  # the same FFT, the same bits
     x = LONG_WALK[:40_000]
-    assert x.size - 1 > _compat.fft_lag_budget(x.size)
+    assert x.size - 1 > _compat.fft_lag_budget()
     np.testing.assert_array_equal(q_emcee.function_1d(x), autocorr.function_1d(x))
 
 

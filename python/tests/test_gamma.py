@@ -337,7 +337,7 @@ def series_of_chains(shape, seed):
     return x
 
 
-@pytest.mark.parametrize("options", [{}, {"S": 2.5}, {"window": 9}])
+@pytest.mark.parametrize("options", [{}, {"S": 2.5}, {"window": 9}, {"tau_exp": 20.0, "n_sigma": 2.0}])
 def test_an_array_of_many_series_gives_the_bits_of_one_call_per_series(options):
     x = series_of_chains((3, 5, 4, 300), seed=20)
     fields = FIELDS

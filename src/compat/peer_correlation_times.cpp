@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 #include "core/lag_sums.h"
@@ -31,6 +32,18 @@ std::int64_t block_width() {
 }
 
 double at_least_one(double g) { return g < 1.0 ? 1.0 : g; }
+
+// The rest of a sum of correlations f(s), s > t, foreseen from f(t) as if
+// they fell off geometrically at the rate they have fallen since f(0) = 1:
+// f(t)·r/(1 − r), r = f(t)^(1/t). 0 once f(t) ≤ 0; without end for
+// f(t) ≥ 1 (or not a number), whose sum would not end within any budget.
+// It decides only when the package's FFT takes over, never a figure.
+double foreseen_rest(double f, std::int64_t t) {
+  if (f <= 0) return 0;
+  if (!(f < 1)) return std::numeric_limits<double>::infinity();
+  const double r = std::pow(f, 1.0 / static_cast<double>(t));
+  return f * r / (1 - r);
+}
 
 // The sum of g over the lags of `rule`, the numerators of C(t), 2·(n − t)
 // times the covariance over it, formed by `numerators(first, last, out)` a
@@ -72,14 +85,10 @@ std::vector<double> joined(std::span<const double> x, std::span<const double> y)
 
 // One FFT of numpy costs as much as about 4000 to 7000 exact lags at 512
 // bits on one core, for n = 10^4 … 10^6 (fewer in narrower forms, which sum
-// fewer lags at a time). Several threads sum them 2 to 7 times faster
-// (15 threads: 7 on a quiet host, 2 on one loaded with other work), so the
-// budget counts a quarter of the threads.
-std::int64_t fft_lag_budget(std::int64_t n, int threads) {
-  const std::int64_t one_thread = std::int64_t{512} * lanes_of(active_vector_form());
-  const int workers = lag_sum_threads(n, one_thread * threads, threads);
-  return one_thread * std::max(1, workers / 4);
-}
+// fewer lags at a time). Threads are not counted: they sum the lags 2 to 7
+// times faster on a quiet host but hardly faster on a loaded one, where a
+// budget that counted them would lose to the FFT by as much.
+std::int64_t fft_lag_budget() { return std::int64_t{512} * lanes_of(active_vector_form()); }
 
 std::vector<double> lag_products(std::span<const double> a, std::span<const double> b,
                                  std::int64_t first, std::int64_t last, int threads) {
@@ -142,8 +151,9 @@ sokal_estimate sokal_window(std::span<const double> deviations, std::int64_t wal
   for (std::int64_t first = 1, width = half_block; first <= end;
        first += width, width = std::min(round, 2 * width)) {
     const std::int64_t last = std::min(end, first + width - 1);
-    for (std::int64_t k = 0; k < walkers; ++k)
-      lag_sums(row(k).data(), n, first, last, sums.data() + k * width, first == 1 ? 1 : threads);
+    std::vector<lag_series> rows;
+    for (std::int64_t k = 0; k < walkers; ++k) rows.push_back({row(k).data(), n, sums.data() + k * width});
+    lag_sums(rows, first, last, first == 1 ? 1 : threads);
     for (std::int64_t t = first; t <= last; ++t) {
       running += walker_mean(sums.data() + (t - first), width);
       tau = 2.0 * running - 1.0;
@@ -154,6 +164,12 @@ sokal_estimate sokal_window(std::span<const double> deviations, std::int64_t wal
       // A running sum that is not a number keeps every later mask false.
       if (!starts_inside && std::isnan(running)) return found(n - 1, tau);
     }
+    // A window foreseen beyond the budget: the rest is the FFT's, rather
+    // than after more rounds, each twice as wide as the last.
+    const double f_last = walker_mean(sums.data() + (last - first), width);
+    if (starts_inside && end < n - 1 &&
+        c * (tau + 2 * foreseen_rest(f_last, last)) > static_cast<double>(max_lag))
+      return found(-1, tau);
   }
   if (end < n - 1) return found(-1, tau);
   return starts_inside ? found(0, tau_0) : found(n - 1, tau);
@@ -219,6 +235,12 @@ adjusted_terms adjusted_inefficiency_terms(std::span<const double> d, double min
         result.complete = false;
         return result;
       }
+    }
+    // The same foreseen at the end of the round from the rest of the terms.
+    const double c_last = terms.back() / (2.0 * (1.0 - static_cast<double>(last) / static_cast<double>(n)));
+    if (end < n - 1 && 3 * (g + 2 * foreseen_rest(c_last, last)) > static_cast<double>(max_lag)) {
+      result.complete = false;
+      return result;
     }
   }
   result.complete = end == n - 1;

@@ -12,11 +12,11 @@
 
 namespace quorv::detail {
 
-// The lags whose exact sums over n values cost about as much as the FFT of
-// the whole series that a peer package takes (numpy's, of 2n to 4n
-// points, on one thread), on up to `threads` threads: beyond them the
-// package's FFT is the cheaper way to its answer.
-std::int64_t fft_lag_budget(std::int64_t n, int threads);
+// The lags whose exact sums over a series cost about as much, on one
+// thread, as the FFT of the whole series that a peer package takes
+// (numpy's, of 2n to 4n points): beyond them the package's FFT is the
+// cheaper way to its answer.
+std::int64_t fft_lag_budget();
 
 // Σ d(j)·d(j + lag) for every lag 0 … n − 1, each accumulated in increasing
 // j: the unnormalised autocorrelation of the whole series, O(n²).

@@ -259,7 +259,7 @@ class summed_autocovariances final : public autocovariance_sequence {
         layout_(layout),
         threads_(threads),
         block_(std::max<std::int64_t>(1, lag_block() / 2)),
-        round_(lags_per_round(layout.total, threads, block_)),
+        round_(lags_per_round(layout.total / layout.replicas(), threads, block_)),
         width_(block_) {
     autocovariances_.push_back(deviations.autocovariance0);
   }
@@ -280,13 +280,17 @@ class summed_autocovariances final : public autocovariance_sequence {
     const std::int64_t last = std::min(layout_.longest_window, first + width - 1);
     const auto lags = static_cast<std::size_t>(last - first + 1);
     totals_.assign(lags, 0.0);
-    sums_.resize(lags);
+    sums_.resize(lags * layout_.lengths.size());
+    std::vector<lag_series> replicas;
     const double* replica = d_;
     for (const std::int64_t n : layout_.lengths) {
-      lag_sums(replica, n, first, last, sums_.data(), first == 1 ? 1 : threads_);
-      for (std::size_t k = 0; k < lags; ++k) totals_[k] += sums_[k];
+      replicas.push_back({replica, n, sums_.data() + replicas.size() * lags});
       replica += n;
     }
+    lag_sums(replicas, first, last, first == 1 ? 1 : threads_);
+    // The replicas' sums of a lag added in replica order.
+    for (std::size_t r = 0; r < replicas.size(); ++r)
+      for (std::size_t k = 0; k < lags; ++k) totals_[k] += sums_[r * lags + k];
     for (std::size_t k = 0; k < lags; ++k) {
       const std::int64_t t = first + static_cast<std::int64_t>(k);
       autocovariances_.push_back(totals_[k] / static_cast<double>(layout_.total - layout_.replicas() * t));
@@ -299,7 +303,7 @@ class summed_autocovariances final : public autocovariance_sequence {
   std::int64_t block_;  // the first round's lags
   std::int64_t round_;  // the widest round's lags
   std::int64_t width_;  // the next round's lags
-  std::vector<double> sums_;    // one replica's sums of the block
+  std::vector<double> sums_;    // every replica's sums of the block, one after another
   std::vector<double> totals_;  // the replicas' sums of the block
   std::vector<double> autocovariances_;   // Γ(0) … Γ(summed so far)
 };

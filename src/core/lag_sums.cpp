@@ -118,19 +118,40 @@ std::int64_t lags_per_round(std::int64_t n, int threads, std::int64_t width) {
   return workers > 1 ? std::max(width, block * workers) : width;
 }
 
+void lag_sums(std::span<const lag_series> series, std::int64_t first, std::int64_t last,
+              int threads) {
+  const std::int64_t lags = last - first + 1;
+  std::int64_t values = 0;
+  for (const lag_series& s : series) values += s.n;
+  const std::int64_t block = lag_block();
+  const std::int64_t blocks = (lags + block - 1) / block;
+  const auto items = static_cast<std::int64_t>(series.size()) * blocks;
+  const auto workers = static_cast<int>(std::max<std::int64_t>(
+      1, std::min({std::int64_t{threads}, items, values * lags / thread_products})));
+  if (workers == 1) {
+    for (const lag_series& s : series) run_in_form<lag_sum_family>(s.d, s.n, first, last, s.sums);
+    return;
+  }
+  run_on_call_threads(workers, items, [&](int, std::int64_t item) {
+    const lag_series& s = series[static_cast<std::size_t>(item / blocks)];
+    const std::int64_t offset = item % blocks * block;
+    run_in_form<lag_sum_family>(s.d, s.n, first + offset, std::min(last, first + offset + block - 1),
+                                s.sums + offset);
+  });
+}
+
 void lag_sums(const double* d, std::int64_t n, std::int64_t first, std::int64_t last,
               double* sums, int threads) {
   const std::int64_t lags = last - first + 1;
   const int workers = lag_sum_threads(n, lags, threads);
   if (workers == 1) return run_in_form<lag_sum_family>(d, n, first, last, sums);
-  // Equal shares of whole blocks, one share per thread.
+  // One block of lags an item, handed out as the threads come free, so that
+  // a thread the system holds back delays the others by one block at most.
   const std::int64_t block = lag_block();
   const std::int64_t blocks = (lags + block - 1) / block;
-  const std::int64_t share = (blocks + workers - 1) / workers * block;
-  const std::int64_t shares = (lags + share - 1) / share;
-  run_on_call_threads(workers, shares, [&](int, std::int64_t k) {
-    const std::int64_t from = first + k * share;
-    run_in_form<lag_sum_family>(d, n, from, std::min(last, from + share - 1), sums + k * share);
+  run_on_call_threads(workers, blocks, [&](int, std::int64_t k) {
+    const std::int64_t from = first + k * block;
+    run_in_form<lag_sum_family>(d, n, from, std::min(last, from + block - 1), sums + k * block);
   });
 }
 

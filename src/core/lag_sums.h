@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace quorv::detail {
 
@@ -15,6 +16,22 @@ namespace quorv::detail {
 // sequence, summed by one thread.
 void lag_sums(const double* d, std::int64_t n, std::int64_t first, std::int64_t last,
               double* sums, int threads = 1);
+
+// One series of several whose lags are summed together: its n deviations
+// and where its sums go.
+struct lag_series {
+  const double* d;
+  std::int64_t n;
+  double* sums;
+};
+
+// lag_sums of every series for the lags first … last (last < n of each),
+// their blocks of lags handed out together to up to `threads` threads, as
+// many as the products of all of them pay for: the walkers or replicas of
+// one analysis, none of which alone may pay for a thread. The same bits as
+// one series at a time.
+void lag_sums(std::span<const lag_series> series, std::int64_t first, std::int64_t last,
+              int threads);
 
 // The threads worth starting for `lags` lags of n values: at most
 // `threads`, one per block of lag_block() lags, and each given at least

@@ -111,7 +111,7 @@ def function_1d(x):
         raise ValueError("invalid dimensions for 1D autocorrelation function")
     if x.size == 0:
         raise ValueError("x must hold at least one value")
-    if x.size - 1 > _compat.fft_lag_budget(x.size):
+    if x.size - 1 > _compat.fft_lag_budget():
         return _fft_function_1d(x)
     acf = _compat.lag_sums_to_end(float64(x - np.mean(x)))
     acf /= acf[0]
@@ -186,7 +186,7 @@ def _window(chain, c):
         window = auto_window(taus, c)
         return taus[window], window
     window, tau, zero_lags = _compat.sokal_window(
-        float64(_walker_deviations(chain)), float(c), _compat.fft_lag_budget(n_t)
+        float64(_walker_deviations(chain)), float(c), _compat.fft_lag_budget()
     )
     if window < 0:  # a window beyond what the exact sums pay for: emcee's own FFT
         return _fft_window(chain, c)

@@ -238,7 +238,7 @@ def _fft_inefficiency(A_n, mintime):
     if x.size == 0:
         raise ValueError("A_n must hold at least one value")
     d = float64(x - x.mean())
-    terms, complete = _compat.adjusted_inefficiency_terms(d, float(mintime), _compat.fft_lag_budget(d.size))
+    terms, complete = _compat.adjusted_inefficiency_terms(d, float(mintime), _compat.fft_lag_budget())
     if not complete:
         terms = _fft_terms(d, mintime)
     g = 1.0 + terms.sum()
