@@ -52,7 +52,7 @@ lag_accumulator::lag_accumulator(std::int64_t max_lag, std::int64_t observables)
                                 std::to_string(most_exact_sums));
   // A block several times the history, so that the lags' triangles at the
   // block's ends cost little against its full rows.
-  block_ = std::max<std::int64_t>(4096, 2 * max_lag);
+  block_ = std::max<std::int64_t>(std::int64_t{1} << 16, 4 * max_lag);
   buffer_size_ = max_lag + block_ + continued_lag_padding;
   const auto p = size_of(observables);
   products_.resize(size_of(sums));
@@ -87,10 +87,6 @@ void lag_accumulator::add(const double* data, std::int64_t samples, std::int64_t
       if (first) shift_[a] = x;
       raw(alpha)[history_ + pending_] = x;
       shifted(alpha)[history_ + pending_] = x - shift_[a];
-      segment_total_[a].add(x);
-      blocking_[a].add(x);
-      if (!head_[a].empty() && !(x == head_[a][0])) constant_[a] = 0;
-      largest_[a] = std::fmax(largest_[a], std::fabs(x));
       if (std::ssize(head_[a]) < max_lag_) head_[a].push_back(x);
       if (std::ssize(segment_head_[a]) < max_lag_) segment_head_[a].push_back(x);
     }
@@ -99,15 +95,42 @@ void lag_accumulator::add(const double* data, std::int64_t samples, std::int64_t
   }
 }
 
-// The lag sums of the pending values, then the last L values kept as the
-// history of the next block.
+// What each pending value of observable α adds in the order of the stream:
+// its exact sum, the blocking, whether it equals the first value, the
+// largest magnitude; and, in the same pass, the lag-0 sum Σ y² (so that
+// its chain of additions runs beside the others').
+void lag_accumulator::take_values(std::int64_t alpha) {
+  const auto a = size_of(alpha);
+  const double* x = raw(alpha) + history_;
+  const double* y = shifted(alpha) + history_;
+  const double first = head_[a][0];
+  double& square_sum = shifted_sums_[pair(alpha, alpha) * size_of(max_lag_ + 1)];
+  double largest = largest_[a];
+  bool constant = constant_[a] != 0;
+  for (std::int64_t k = 0; k < pending_; ++k) {
+    segment_total_[a].add(x[k]);
+    blocking_[a].add(x[k]);
+    square_sum += y[k] * y[k];
+    constant = constant && x[k] == first;
+    largest = std::fmax(largest, std::fabs(x[k]));
+  }
+  largest_[a] = largest;
+  constant_[a] = constant ? 1 : 0;
+}
+
+// The pending values taken in, their lag sums formed, then the last L
+// values kept as the history of the next block.
 void lag_accumulator::flush() {
   if (pending_ == 0) return;
   const auto width = size_of(max_lag_ + 1);
+  for (std::int64_t alpha = 0; alpha < observables_; ++alpha) take_values(alpha);
   for (std::int64_t alpha = 0; alpha < observables_; ++alpha)
-    for (std::int64_t beta = 0; beta < observables_; ++beta)
-      continued_lag_sums(shifted(alpha), shifted(beta), history_, pending_, 0, max_lag_,
-                         shifted_sums_.data() + pair(alpha, beta) * width);
+    for (std::int64_t beta = 0; beta < observables_; ++beta) {
+      double* sums = shifted_sums_.data() + pair(alpha, beta) * width;
+      if (alpha != beta)  // lag 0 of a pair of observables; of one, take_values formed it
+        continued_lag_sums(shifted(alpha), shifted(beta), history_, pending_, 0, 0, sums);
+      continued_lag_sums(shifted(alpha), shifted(beta), history_, pending_, 1, max_lag_, sums + 1);
+    }
   const std::int64_t kept = std::min(max_lag_, history_ + pending_);
   const std::int64_t from = history_ + pending_ - kept;
   for (std::int64_t alpha = 0; alpha < observables_; ++alpha) {
@@ -202,15 +225,16 @@ void lag_accumulator::merge(const lag_accumulator& later) {
                                 std::to_string(max_lag_) + " and " +
                                 std::to_string(observables_));
   if (later.count() == 0) return;
-  for (std::size_t a = 0; a < size_of(observables_); ++a) {
-    blocking_[a].merge(later.blocking_[a]);
-    const bool same = count() == 0 || (constant_[a] != 0 && later.head_[a][0] == head_[a][0]);
-    constant_[a] = same && later.constant_[a] != 0 ? 1 : 0;
-    largest_[a] = std::fmax(largest_[a], later.largest_[a]);
-  }
+  const bool empty = count() == 0;
   end_segment();
   lag_accumulator next = later;
   next.end_segment();
+  for (std::size_t a = 0; a < size_of(observables_); ++a) {
+    blocking_[a].merge(next.blocking_[a]);
+    const bool same = empty || (constant_[a] != 0 && next.head_[a][0] == head_[a][0]);
+    constant_[a] = same && next.constant_[a] != 0 ? 1 : 0;
+    largest_[a] = std::fmax(largest_[a], next.largest_[a]);
+  }
   add_seam(closed_tail_, next.head_);
   for (std::size_t k = 0; k < products_.size(); ++k) products_[k].add(next.products_[k]);
   for (std::size_t a = 0; a < size_of(observables_); ++a) {
@@ -223,10 +247,33 @@ void lag_accumulator::merge(const lag_accumulator& later) {
   closed_count_ += next.closed_count_;
 }
 
+std::span<const double> lag_accumulator::pending_values(std::int64_t alpha) const {
+  return {raw(alpha) + history_, size_of(pending_)};
+}
+
 exact_sum lag_accumulator::total(std::int64_t alpha) const {
   exact_sum sum = closed_total_[size_of(alpha)];
   sum.add(segment_total_[size_of(alpha)]);
+  for (const double x : pending_values(alpha)) sum.add(x);
   return sum;
+}
+
+blocking_accumulator lag_accumulator::blocking(std::int64_t alpha) const {
+  blocking_accumulator b = blocking_[size_of(alpha)];
+  for (const double x : pending_values(alpha)) b.add(x);
+  return b;
+}
+
+bool lag_accumulator::constant(std::int64_t alpha) const {
+  bool constant = constant_[size_of(alpha)] != 0;
+  for (const double x : pending_values(alpha)) constant = constant && x == first_value(alpha);
+  return constant;
+}
+
+double lag_accumulator::largest_magnitude(std::int64_t alpha) const {
+  double largest = largest_[size_of(alpha)];
+  for (const double x : pending_values(alpha)) largest = std::fmax(largest, std::fabs(x));
+  return largest;
 }
 
 std::vector<double> lag_accumulator::centred_sums(std::span<const double> means,

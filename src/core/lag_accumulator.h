@@ -71,17 +71,13 @@ class lag_accumulator {
                                    std::span<const int> exponents, std::int64_t last) const;
 
   // The largest |x| of observable α (0 for none; not-a-number values left out).
-  double largest_magnitude(std::int64_t alpha) const {
-    return largest_[static_cast<std::size_t>(alpha)];
-  }
+  double largest_magnitude(std::int64_t alpha) const;
 
-  // The blocking analysis of observable α about `mean`, and its levels.
-  const blocking_accumulator& blocking(std::int64_t alpha) const {
-    return blocking_[static_cast<std::size_t>(alpha)];
-  }
+  // The blocking of observable α's values.
+  blocking_accumulator blocking(std::int64_t alpha) const;
 
   // Whether every value of observable α equals its first (count ≥ 1).
-  bool constant(std::int64_t alpha) const { return constant_[static_cast<std::size_t>(alpha)] != 0; }
+  bool constant(std::int64_t alpha) const;
   double first_value(std::int64_t alpha) const { return head_[static_cast<std::size_t>(alpha)][0]; }
 
   bool operator==(const lag_accumulator& other) const;
@@ -93,7 +89,10 @@ class lag_accumulator {
   double* shifted(std::int64_t alpha) { return shifted_.data() + alpha * buffer_size_; }
   double* raw(std::int64_t alpha) { return raw_.data() + alpha * buffer_size_; }
   const double* raw(std::int64_t alpha) const { return raw_.data() + alpha * buffer_size_; }
+  void take_values(std::int64_t alpha);
   void flush();
+  // The values of observable α added since the last flush.
+  std::span<const double> pending_values(std::int64_t alpha) const;
   void end_segment();
   void add_segment_products();
   void add_seam(const std::vector<std::vector<double>>& before,
