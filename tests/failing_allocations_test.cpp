@@ -59,7 +59,7 @@ cli_result run_failing(const option_run& r, long k, long* count = nullptr) {
   const std::string count_file = temp_path("allocations");
   ::setenv("QUORV_FAIL_ALLOCATION", std::to_string(k).c_str(), 1);
   ::setenv("QUORV_ALLOCATION_COUNT_FILE", count_file.c_str(), 1);
-  cli_result result = run_quorv(r.args, r.input);
+  cli_result result = run_program(QUORV_FAILING_ALLOCATIONS, r.args, r.input);
   if (count != nullptr) {
     *count = -1;
     std::istringstream(slurp(count_file)) >> *count;
