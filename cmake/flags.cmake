@@ -24,9 +24,13 @@ endif()
 # arithmetic that the analyses rely on, not undefined behaviour.
 set(QUORV_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow
     -fno-sanitize-recover=all -fno-omit-frame-pointer)
+# A target whose property QUORV_UNSANITIZED is set is built without them:
+# the tests that only start the programs and compare what they print, whose
+# own code the sanitizers would only slow down.
 if(QUORV_SANITIZE OR QUORV_FUZZ)
-  target_compile_options(quorv_flags INTERFACE ${QUORV_SANITIZER_FLAGS})
-  target_link_options(quorv_flags INTERFACE ${QUORV_SANITIZER_FLAGS})
+  set(quorv_sanitized "$<NOT:$<BOOL:$<TARGET_PROPERTY:QUORV_UNSANITIZED>>>")
+  target_compile_options(quorv_flags INTERFACE "$<${quorv_sanitized}:${QUORV_SANITIZER_FLAGS}>")
+  target_link_options(quorv_flags INTERFACE "$<${quorv_sanitized}:${QUORV_SANITIZER_FLAGS}>")
 endif()
 if(QUORV_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -17,8 +17,6 @@
 
 namespace quorv_test {
 
-namespace {
-
 std::string temp_path(const char* tag) {
   const char* dir = std::getenv("TMPDIR");
   std::string path = std::string(dir != nullptr ? dir : "/tmp") + "/quorv-" + tag + "-XXXXXX";
@@ -27,6 +25,8 @@ std::string temp_path(const char* tag) {
   ::close(fd);
   return path;
 }
+
+namespace {
 
 
 void redirect(const char* path, int flags, int target) {
@@ -267,19 +267,6 @@ std::string unit_span_rows(const std::map<int, std::string>& filled) {
   }
   return rows;
 }
-
-const std::string help_text =
-    "**********************************************************\n"
-    "quorv: statistics utility (average, histogram, etc.)\n"
-    "Version: 1.4, 06.11.2006 by Kestrovan\n"
-    "input:  standardin, 1 column\n"
-    "options: -a average\n"
-    "         -s average, short output\n"
-    "         -c autocorrelation function (used for averaging)\n"
-    "         -i histogram\n"
-    "         -r average, uneven spacing\n"
-    "         -w weighted histogram (input here: y, delta_y)\n"
-    "         -h this help\n";
 
 std::string case_name(const ::testing::TestParamInfo<cli_case>& info) { return info.param.name; }
 

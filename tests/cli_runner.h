@@ -78,6 +78,9 @@ cli_result run_quorv_until_read(const std::vector<std::string>& args, const char
 // The whole content of the file at `path`, bytes as they are.
 std::string slurp(const std::string& path);
 
+// A new empty file in TMPDIR (or /tmp) named quorv-<tag>-…, unique to this call.
+std::string temp_path(const char* tag);
+
 // Runs another program of the build, as run_quorv runs quorv.
 cli_result run_program(const char* program, const std::vector<std::string>& args,
                        const std::string& input);
@@ -98,8 +101,21 @@ std::string repeat(const std::string& line, int count);
 // are not empty, every other bin prints 0.
 std::string unit_span_rows(const std::map<int, std::string>& filled);
 
-// The help text of option -h.
-extern const std::string help_text;
+// The help text of option -h. Inline here, so that it is initialised before
+// the case tables of every file that includes this header.
+inline const std::string help_text =
+    "**********************************************************\n"
+    "quorv: statistics utility (average, histogram, etc.)\n"
+    "Version: 1.4, 06.11.2006 by Kestrovan\n"
+    "input:  standardin, 1 column\n"
+    "options: -a average\n"
+    "         -s average, short output\n"
+    "         -c autocorrelation function (used for averaging)\n"
+    "         -i histogram\n"
+    "         -r average, uneven spacing\n"
+    "         -w weighted histogram (input here: y, delta_y)\n"
+    "         -h this help\n";
+
 
 class cli : public ::testing::TestWithParam<cli_case> {};
 

@@ -55,10 +55,11 @@ const option_run option_runs[] = {
 // The run of `r` with allocation k failed (none when k is 0); `count` gets
 // how many allocations it made.
 cli_result run_failing(const option_run& r, long k, long* count = nullptr) {
-  const std::string count_file = ::testing::TempDir() + "quorv-allocations-" + r.name;
+  // A file of this run's own: other runs of the suite, in this build or another, count too.
+  const std::string count_file = temp_path("allocations");
   ::setenv("QUORV_FAIL_ALLOCATION", std::to_string(k).c_str(), 1);
   ::setenv("QUORV_ALLOCATION_COUNT_FILE", count_file.c_str(), 1);
-  cli_result result = run_quorv(r.args, r.input);
+  cli_result result = run_program(QUORV_FAILING_ALLOCATIONS, r.args, r.input);
   if (count != nullptr) {
     *count = -1;
     std::istringstream(slurp(count_file)) >> *count;
