@@ -67,6 +67,25 @@ generate() {  # kind seed records
   }'
 }
 
+# A sampler's CSV: chains one after another, each with its comment and
+# header lines, columns of AR(1) draws of different correlations, one of
+# them rounded (ties), one far from zero.
+generate_sampler_csv() {  # seed draws
+  awk -v seed="$1" -v n="$2" 'BEGIN {
+    srand(seed); chains = 2 + seed % 3
+    for (c = 1; c <= chains; c++) {
+      print "# chain " c; print "lp__,theta[1],theta.2,ties,far"; x1 = 0; x2 = 0; x3 = 0
+      for (k = 1; k <= n; k++) {
+        u = rand(); if (u < 1e-300) u = 1e-300
+        z = sqrt(-2 * log(u)) * cos(6.283185307179586 * rand())
+        x1 = 0.3 * x1 + z; x2 = 0.9 * x2 + rand() - 0.5; x3 = 0.6 * x3 + z * rand()
+        printf "%.17g,%.17g,%.17g,%.17g,%.17g\n", -x1 * x1, x2, x3 + c * 0.01, int(x1 * 2) / 2, 1e9 + x2
+      }
+      print "#  Elapsed Time: 0.1 seconds"
+    }
+  }'
+}
+
 for example in ar1_rho09 ou_tau10 measurements; do
   for option in -a -s -c -r -i -w --gamma; do
     compare "$option" "$root/examples/$example.txt" "examples/$example.txt"
@@ -83,6 +102,10 @@ for seed in $(seq 1 60); do
   compare -r "$work/in" "pairs $seed $records"
   generate errors "$seed" "$records" >"$work/in"
   compare -w "$work/in" "errors $seed $records"
+  if ((seed % 3 == 0)); then
+    generate_sampler_csv "$seed" $((4 + records % 400)) >"$work/in"
+    compare --summary=csv "$work/in" "sampler csv $seed"
+  fi
 done
 
 echo "$compared runs compared, $differed differed"
