@@ -376,6 +376,10 @@ std::vector<unsigned char> lag_accumulator::serialised() const {
   return w.out;
 }
 
+std::uint64_t lag_accumulator::byte_form_hash(std::span<const unsigned char> bytes) {
+  return fnv1a(bytes);
+}
+
 std::size_t lag_accumulator::largest_serialised_size(std::int64_t max_lag,
                                                     std::int64_t observables) {
   const auto L = size_of(max_lag), p = size_of(observables);
