@@ -39,6 +39,44 @@ void blocking_accumulator::add(double value) {
   push(value - shift_, 0);
 }
 
+std::size_t blocking_accumulator::take_level(const double* y, std::size_t n, double shift,
+                                             std::size_t level, double* pairs) {
+  if (levels_.size() <= level) levels_.emplace_back();
+  level_sums s = levels_[level];  // in registers through the loop: pairs may alias nothing of it
+  std::size_t made = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = y[i] - shift;
+    if (s.count == 0)
+      s.first = v;
+    else
+      s.neighbours += s.last * v;
+    s.sum += v;
+    s.squares += v * v;
+    s.last = v;
+    ++s.count;
+    if (s.has_waiting) {
+      pairs[made++] = (s.waiting + v) / 2;
+      s.has_waiting = false;
+    } else {
+      s.waiting = v;
+      s.has_waiting = true;
+    }
+  }
+  levels_[level] = s;
+  return made;
+}
+
+void blocking_accumulator::add(std::span<const double> values, std::span<double> scratch) {
+  if (values.empty()) return;
+  if (!started_) {
+    shift_ = values[0];
+    started_ = true;
+  }
+  std::size_t n = take_level(values.data(), values.size(), shift_, 0, scratch.data());
+  for (std::size_t level = 1; n > 0; ++level)
+    n = take_level(scratch.data(), n, 0, level, scratch.data());
+}
+
 void blocking_accumulator::merge(const blocking_accumulator& later) {
   if (!later.started_) return;
   if (!started_) {

@@ -30,6 +30,9 @@ struct blocking_estimate {
 class blocking_accumulator {
  public:
   void add(double value);
+  // The same for each value in turn; `scratch` holds values.size()/2 + 1
+  // doubles, the pair means of a level on their way to the next.
+  void add(std::span<const double> values, std::span<double> scratch);
 
   // Appends the blocking of the segment that follows. Each segment is
   // blocked from its own start: at the seam, the unpaired value that the
@@ -73,6 +76,10 @@ class blocking_accumulator {
     bool operator==(const level_sums& other) const = default;
   };
   void push(double y, std::size_t level);
+  // The values of `level`, y[0 … n − 1], taken in turn; their pair means
+  // written to pairs[0 …] (which may be y itself); returns their number.
+  std::size_t take_level(const double* y, std::size_t n, double shift, std::size_t level,
+                         double* pairs);
 
   double shift_ = 0;
   bool started_ = false;

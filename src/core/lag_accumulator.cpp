@@ -64,6 +64,7 @@ lag_accumulator::lag_accumulator(std::int64_t max_lag, std::int64_t observables)
   segment_total_.resize(p);
   segment_head_.resize(p);
   blocking_.resize(p);
+  pair_means_.resize(size_of(block_ / 2 + 1));
   constant_.assign(p, 1);
   largest_.assign(p, 0);
   for (std::size_t alpha = 0; alpha < p; ++alpha) {
@@ -107,9 +108,9 @@ void lag_accumulator::take_values(std::int64_t alpha) {
   double& square_sum = shifted_sums_[pair(alpha, alpha) * size_of(max_lag_ + 1)];
   double largest = largest_[a];
   bool constant = constant_[a] != 0;
+  blocking_[a].add(std::span(x, size_of(pending_)), pair_means_);
   for (std::int64_t k = 0; k < pending_; ++k) {
     segment_total_[a].add(x[k]);
-    blocking_[a].add(x[k]);
     square_sum += y[k] * y[k];
     constant = constant && x[k] == first;
     largest = std::fmax(largest, std::fabs(x[k]));

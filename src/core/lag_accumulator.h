@@ -127,6 +127,7 @@ class lag_accumulator {
   std::int64_t pending_ = 0;
 
   std::vector<blocking_accumulator> blocking_;  // [α]
+  std::vector<double> pair_means_;              // the blocking's scratch, block/2 + 1 values
   std::vector<unsigned char> constant_;         // [α]: every value equal to the first
   std::vector<double> largest_;                 // [α]: the largest |x|
 };
