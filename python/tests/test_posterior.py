@@ -59,6 +59,13 @@ def cases():
     c["one_chain_1x120"] = ar1(rng, (1, 120), 0.5)
     c["one_draw_per_chain_8x1"] = rng.standard_normal((8, 1))
     c["scale_1e-17_4x200"] = rng.standard_normal((4, 200)) * 1e-17
+    # Shapes and correlations drawn at random, some rounded to a grid (ties).
+    for k in range(16):
+        chains, draws = int(rng.integers(1, 6)), int(rng.integers(4, 400))
+        x = ar1(rng, (chains, draws), float(rng.uniform(-0.5, 0.98))) * 10.0 ** rng.integers(-3, 4)
+        if k % 4 == 3:
+            x = np.round(x * 4) / 4
+        c[f"random_{k}_{chains}x{draws}"] = x + rng.uniform(-5, 5)
     return c
 
 

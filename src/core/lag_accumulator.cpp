@@ -376,6 +376,10 @@ std::vector<unsigned char> lag_accumulator::serialised() const {
   return w.out;
 }
 
+std::uint64_t lag_accumulator::byte_form_hash(std::span<const unsigned char> bytes) {
+  return fnv1a(bytes);
+}
+
 std::size_t lag_accumulator::largest_serialised_size(std::int64_t max_lag,
                                                     std::int64_t observables) {
   const auto L = size_of(max_lag), p = size_of(observables);
@@ -398,6 +402,10 @@ lag_accumulator lag_accumulator::deserialised(std::span<const unsigned char> byt
   if (r.u64() != format_version) refuse("a format version other than 1");
   const std::int64_t max_lag = r.count(largest_max_lag);
   const std::int64_t observables = r.count(most_observables);
+  // Every exact sum takes 13 bytes or more and every shifted sum 8: sizes
+  // that the bytes cannot hold are refused before their memory is taken.
+  const auto sums = static_cast<std::uint64_t>(observables * observables * (max_lag + 1));
+  if (sums * (13 + 8) > bytes.size()) refuse("sizes larger than the bytes hold");
   lag_accumulator a(max_lag, observables);  // throws for sizes out of range
   a.closed_count_ = r.count(INT64_MAX / 2);
   a.segment_count_ = r.count(INT64_MAX / 2);

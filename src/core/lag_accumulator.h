@@ -54,6 +54,9 @@ class lag_accumulator {
   static lag_accumulator deserialised(std::span<const unsigned char> bytes);
   // The most bytes serialised() gives for these sizes (however many values).
   static std::size_t largest_serialised_size(std::int64_t max_lag, std::int64_t observables);
+  // The check at the end of the byte form: an FNV-1a hash of the bytes
+  // before it (for a fuzzer that alters the rest and keeps it valid).
+  static std::uint64_t byte_form_hash(std::span<const unsigned char> bytes);
 
   std::int64_t count() const { return closed_count_ + segment_count_; }
   std::int64_t max_lag() const { return max_lag_; }
