@@ -10,35 +10,6 @@
 
 namespace quorv::detail {
 
-void blocking_accumulator::push(double y, std::size_t level) {
-  if (levels_.size() <= level) levels_.emplace_back();
-  level_sums& s = levels_[level];
-  if (s.count == 0)
-    s.first = y;
-  else
-    s.neighbours += s.last * y;
-  s.sum += y;
-  s.squares += y * y;
-  s.last = y;
-  ++s.count;
-  if (!s.has_waiting) {
-    s.waiting = y;
-    s.has_waiting = true;
-    return;
-  }
-  s.has_waiting = false;
-  const double pair_mean = (s.waiting + y) / 2;
-  push(pair_mean, level + 1);  // s is not used past here: push may move the levels
-}
-
-void blocking_accumulator::add(double value) {
-  if (!started_) {
-    shift_ = value;
-    started_ = true;
-  }
-  push(value - shift_, 0);
-}
-
 std::size_t blocking_accumulator::take_level(const double* y, std::size_t n, double shift,
                                              std::size_t level, double* pairs) {
   if (levels_.size() <= level) levels_.emplace_back();
@@ -75,6 +46,11 @@ void blocking_accumulator::add(std::span<const double> values, std::span<double>
   std::size_t n = take_level(values.data(), values.size(), shift_, 0, scratch.data());
   for (std::size_t level = 1; n > 0; ++level)
     n = take_level(scratch.data(), n, 0, level, scratch.data());
+}
+
+void blocking_accumulator::add(double value) {
+  double pair[1];
+  add(std::span(&value, 1), pair);
 }
 
 void blocking_accumulator::merge(const blocking_accumulator& later) {

@@ -75,7 +75,6 @@ class blocking_accumulator {
 
     bool operator==(const level_sums& other) const = default;
   };
-  void push(double y, std::size_t level);
   // The values of `level`, y[0 … n − 1], taken in turn; their pair means
   // written to pairs[0 …] (which may be y itself); returns their number.
   std::size_t take_level(const double* y, std::size_t n, double shift, std::size_t level,
