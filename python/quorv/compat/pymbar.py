@@ -22,6 +22,19 @@ DESCRIPTION
     - subsample_correlated_data(A_t, g=None, fast=False, conservative=False,
       verbose=False), alias subsampleCorrelatedData: the indices of an
       effectively uncorrelated subsample.
+    - statistical_inefficiency_fft(A_n, mintime=3, memsafe=None), alias
+      statisticalInefficiency_fft: g by pymbar's FFT definition.
+    - detect_equilibration_binary_search(A_t, bs_nodes=10), alias
+      detectEquilibration_binary_search: t0 by pymbar's search over a
+      shrinking grid of starts, with the FFT g.
+    - normalized_fluctuation_correlation_function(A_n, B_n=None,
+      N_max=None, norm=True) and ..._multiple(A_kn, B_kn=None, N_max=None,
+      norm=True, truncate=False), aliases
+      normalizedFluctuationCorrelationFunction(Multiple): C(t) of one or
+      several (pairs of) series.
+    - integrated_autocorrelation_time(A_n, B_n=None, fast=False, mintime=3)
+      and ..._multiple(A_kn, fast=False), aliases
+      integratedAutocorrelationTime(Multiple): (g - 1)/2.
     - ParameterError: raised for a zero covariance and mismatched series.
 
 DEFINITIONS
@@ -126,8 +139,13 @@ KEPT FROM PYMBAR
       detect_equilibration rounds as there), and a g below 1 raises
       IndexError as there.
     - fft=True needs no statsmodels: its definition (statsmodels' acf with
-      unbiased=True, by FFT) is summed here directly; pymbar's own raises
-      ImportError without statsmodels.
+      unbiased=True, by FFT) is summed here directly while the run of
+      positive C(t) is foreseen within the lags that one FFT of the series
+      costs (about 4000 at 512 bits; 3*g, or 3*(g + the geometric rest of
+      the terms), beyond them), and formed beyond that by numpy's FFT as
+      statsmodels forms it (padded to the next 2^a*3^b*5^c above 2N);
+      pymbar's own raises ImportError without statsmodels, and on Debian
+      TypeError with statsmodels 0.13, which renamed the keyword.
 
 NOT KEPT
     - Array-likes are taken where pymbar needs numpy arrays (a list for
