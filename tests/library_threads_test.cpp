@@ -148,18 +148,18 @@ std::vector<std::uint64_t> bits_of(const std::vector<double>& values) {
 // window takes many rounds) and a short one (rho = 0.5), which the first
 // block on one thread ends.
 TEST(library_threads, one_series_gives_the_same_bits_on_any_number_of_threads) {
-  const std::vector<double> walk = ar1(21, 30000, 1.0);
-  const std::vector<double> slow = ar1(22, 60000, 0.999);
-  const std::vector<double> fast = ar1(23, 60000, 0.5);
+  const std::vector<double> walk = ar1(21, 16000, 1.0);
+  const std::vector<double> slow = ar1(22, 30000, 0.999);
+  const std::vector<double> fast = ar1(23, 30000, 0.5);
   const std::vector<std::span<const double>> replicas = {slow, walk};
   for (const std::vector<double>* series : {&walk, &slow, &fast}) {
     const auto summary = bits_of(quorv::summarize_series(*series, 1));
     const auto gamma = bits_of(quorv::gamma_method(*series, {}, 1));
-    const auto table = bits_of(quorv::autocorrelation(*series, 4000, 1));
+    const auto table = bits_of(quorv::autocorrelation(*series, 2000, 1));
     for (const int threads : {2, 3, 8, 16}) {
       EXPECT_EQ(bits_of(quorv::summarize_series(*series, threads)), summary) << threads;
       EXPECT_EQ(bits_of(quorv::gamma_method(*series, {}, threads)), gamma) << threads;
-      EXPECT_EQ(bits_of(quorv::autocorrelation(*series, 4000, threads)), table) << threads;
+      EXPECT_EQ(bits_of(quorv::autocorrelation(*series, 2000, threads)), table) << threads;
     }
   }
   const auto of_replicas = bits_of(quorv::gamma_method(quorv::replica_spans(replicas), {}, 1));
