@@ -234,6 +234,21 @@ TEST(library_chains, nested_rhat_follows_its_definition_and_refuses_bad_supercha
   EXPECT_TRUE(std::isnan(quorv::rhat_nested(view_of(x), std::vector<std::int64_t>{0, 0, 0})[0]));
 }
 
+TEST(library_chains, the_batch_summaries_keep_the_digits_of_series_far_from_zero) {
+  const std::vector<double> noise = quorv_test::ar1(5, 2000, 0.5);
+  std::vector<double> far;
+  for (double v : noise) far.push_back(1e12 + 1e-3 * v);
+  std::vector<double> near;  // the same values less 1e12, which is exact
+  for (double v : far) near.push_back(v - 1e12);
+  const quorv::series_summary batch = quorv::summarize_series(quorv::series_view{far.data(), 1, 2000, 0, 1})[0];
+  const quorv::series_summary exact = quorv::summarize_series(near);
+  EXPECT_NEAR(batch.variance, exact.variance, 1e-12 * exact.variance);
+  EXPECT_NEAR(batch.correlation_time, exact.correlation_time, 1e-10 * exact.correlation_time);
+  EXPECT_NEAR(batch.mean - 1e12, exact.mean, 1e-4);  // the spacing of doubles near 1e12 is 1.2e-4
+  const quorv::series_summary one = quorv::summarize_series(far);  // the one-pass variance of the letters
+  EXPECT_GT(std::fabs(one.variance - exact.variance), 0.5 * exact.variance);
+}
+
 TEST(library_chains, negative_strides_read_the_same_draws) {
   const std::vector<double> x = sampler_output();
   // The draws in reverse order of parameter, chain and draw: the view walks back.
@@ -251,10 +266,19 @@ TEST(library_chains, the_one_chain_analyses_over_many_series_give_the_single_res
   const std::vector<double> table = quorv::autocorrelation(each_chain, 20, 5);
   for (std::int64_t p = 0; p < parameters; ++p) {
     const std::vector<double> series = parameter(x, p);
-    const quorv::series_summary one = quorv::summarize_series(series);
+    // The batch summarises the series less its exact mean: the plain mean
+    // corrected by the mean of the deviations from it.
+    double sum = 0, rest = 0;
+    for (double v : series) sum += v;
+    const double high = sum / static_cast<double>(series.size());
+    for (double v : series) rest += v - high;
+    const double low = std::isfinite(high) ? rest / static_cast<double>(series.size()) : 0;
+    std::vector<double> centred;
+    for (double v : series) centred.push_back((v - high) - low);
+    const quorv::series_summary one = quorv::summarize_series(centred);
     const auto& b = all[static_cast<std::size_t>(p)];
     EXPECT_EQ(bits_of({b.mean, b.variance, b.correlation_time, b.corrected_error, b.transient}),
-              bits_of({one.mean, one.variance, one.correlation_time, one.corrected_error, one.transient}));
+              bits_of({high + (low + one.mean), one.variance, one.correlation_time, one.corrected_error, one.transient}));
     EXPECT_EQ(b.positive_run, one.positive_run);
     const std::vector<double> c = quorv::autocorrelation(series, 20);
     EXPECT_EQ(bits_of(std::vector<double>(table.begin() + p * 21, table.begin() + (p + 1) * 21)), bits_of(c));

@@ -364,9 +364,12 @@ struct series_view {
   std::int64_t value_stride;
 };
 
-// summarize_series for every series of the view, bit for bit one call per
-// series (and so the program's figures). Throws quorv::data_error("not
-// enough data") for fewer than 2 values.
+// summarize_series for every series of the view, each series centred on its
+// exact mean first (the mean added back): for values near zero the same as
+// one call to the last digits, and for values far from zero (1e12 plus
+// noise of 1e-3) their variance, errors and correlation time where one
+// call's one-pass variance loses them. Throws quorv::data_error("not enough
+// data") for fewer than 2 values.
 QUORV_API std::vector<series_summary> summarize_series(const series_view& values, int threads = 0);
 
 // autocorrelation(series, max_lag) for every series of the view, series s

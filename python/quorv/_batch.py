@@ -268,7 +268,10 @@ def summarize_series(values, threads=None):
     Many series at once: values of more than one dimension hold one series
     along the last axis at each index of the leading ones. Returns a
     series_summaries, whose fields are read-only arrays over the leading axes,
-    each value bit for bit that of summarize_series on that series alone.
+    each value that of summarize_series on that series less its exact mean
+    (the mean added back): the same to the last digits for values near zero,
+    and the variance, errors and tau of values far from zero (1e12 plus
+    noise of 1e-3), whose one-pass variance a single call loses.
     threads: the threads the series are spread over, one series to a thread;
     None for QUORV_NUM_THREADS when it is set, otherwise every processor the
     process may use. For one series the threads share its lags instead, by

@@ -7,6 +7,7 @@
 #include "api/batch/strided_batch.h"
 #include "quorv/quorv.hpp"
 #include "core/data_errors.h"
+#include "core/exact_centre.h"
 #include "api/series_analyses.h"
 
 namespace quorv {
@@ -20,6 +21,15 @@ namespace {
 }
 
 }  // namespace
+
+series_summary summary_of_centred_series(std::span<const double> x) {
+  const centre c = centre_of(x.data(), static_cast<std::int64_t>(x.size()));
+  std::vector<double> centred(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) centred[i] = deviation(x[i], c);
+  series_summary s = summary_of_series(centred, moments_of(centred));
+  s.mean = c.high + (c.low + s.mean);
+  return s;
+}
 
 void check_view(const chains_view& view, const char* function) {
   if (view.series < 0 || view.chains < 1 || view.draws < 1)
@@ -46,7 +56,7 @@ std::vector<series_summary> summarize_series(const series_view& values, int thre
   detail::check_view(values, "summarize_series");
   if (values.values < 2) throw data_error(detail::msg_not_enough_data);
   return detail::over_series<series_summary>(values, threads, [](std::span<const double> x) {
-    return detail::summary_of_series(x, detail::moments_of(x));
+    return detail::summary_of_centred_series(x);
   });
 }
 

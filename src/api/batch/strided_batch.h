@@ -20,6 +20,11 @@ namespace quorv::detail {
 void check_view(const chains_view& view, const char* function);
 void check_view(const series_view& view, const char* function);
 
+// summarize_series of x less its exact mean, the mean added back: every
+// figure but the mean unchanged by a shift, and so formed where the values'
+// digits are.
+series_summary summary_of_centred_series(std::span<const double> x);
+
 // Parameter s of the view.
 chain_draws parameter_of(const chains_view& view, std::int64_t s);
 
