@@ -33,9 +33,9 @@ def load_with(path, replaced, name):
         sys.modules[module] = replacement
         setattr(sys.modules[parent], child, replacement)
     try:
-        spec = importlib.util.spec_from_file_location(name, path)
-        loaded = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(loaded)
+        found = importlib.util.spec_from_file_location(name, path)
+        loaded = importlib.util.module_from_spec(found)
+        found.loader.exec_module(loaded)
     finally:
         for module in replaced:
             parent, _, child = module.rpartition(".")
