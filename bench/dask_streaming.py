@@ -87,15 +87,16 @@ def main():
         print(f"  first {values.size:.3g} values, {field}: streamed {a:.17g}, in memory {b:.17g}, "
               f"relative difference {abs(a - b) / abs(b):.2g}")
     print(f"  windows: streamed {int(streamed['window'][0])}, in memory {in_memory.window}")
-    # Scaling: the same 1.5e8 values on one worker and on all.
+    # Scaling: the same chunks as the run above, 150 of them (ten or more a
+    # worker), on one worker and on all.
     times = {}
     for workers in (1, args.workers):
         with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                           dashboard_address=None, silence_logs=50) as cluster, Client(cluster) as client:
-            times[workers], _ = timed_run(client, 150, 10**6, args.max_lag)
+            times[workers], _ = timed_run(client, 150, size, args.max_lag)
     efficiency = times[1] / (args.workers * times[args.workers])
-    print(f"scaling, 1.5e8 values in 150 chunks: 1 worker {times[1]:.1f} s, {args.workers} workers "
-          f"{times[args.workers]:.2f} s: efficiency {100 * efficiency:.0f} %")
+    print(f"scaling, {150 * size:.3g} values in 150 chunks of {size:.3g}: 1 worker {times[1]:.1f} s, "
+          f"{args.workers} workers {times[args.workers]:.2f} s: efficiency {100 * efficiency:.0f} %")
     print(f"load average after: {os.getloadavg()}")
 
 
