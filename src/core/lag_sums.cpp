@@ -105,8 +105,16 @@ std::int64_t lag_block() {
   return lanes == 1 ? 1 : lanes * chains_for(lanes);
 }
 
+namespace {
+
+// The lags of one thread's item: half a block, which sums about as fast
+// per lag as a whole one and gives a round of few blocks twice the threads.
+std::int64_t thread_item() { return std::max<std::int64_t>(1, lag_block() / 2); }
+
+}  // namespace
+
 int lag_sum_threads(std::int64_t n, std::int64_t lags, int threads) {
-  const std::int64_t block = lag_block();
+  const std::int64_t block = thread_item();
   const std::int64_t blocks = (lags + block - 1) / block;
   const std::int64_t paying = n * lags / thread_products;
   return static_cast<int>(std::max<std::int64_t>(1, std::min({std::int64_t{threads}, blocks, paying})));
@@ -123,7 +131,7 @@ void lag_sums(std::span<const lag_series> series, std::int64_t first, std::int64
   const std::int64_t lags = last - first + 1;
   std::int64_t values = 0;
   for (const lag_series& s : series) values += s.n;
-  const std::int64_t block = lag_block();
+  const std::int64_t block = thread_item();
   const std::int64_t blocks = (lags + block - 1) / block;
   const auto items = static_cast<std::int64_t>(series.size()) * blocks;
   const auto workers = static_cast<int>(std::max<std::int64_t>(
@@ -145,9 +153,9 @@ void lag_sums(const double* d, std::int64_t n, std::int64_t first, std::int64_t 
   const std::int64_t lags = last - first + 1;
   const int workers = lag_sum_threads(n, lags, threads);
   if (workers == 1) return run_in_form<lag_sum_family>(d, n, first, last, sums);
-  // One block of lags an item, handed out as the threads come free, so that
-  // a thread the system holds back delays the others by one block at most.
-  const std::int64_t block = lag_block();
+  // One item of lags at a time, handed out as the threads come free, so
+  // that a thread the system holds back delays the others by one item at most.
+  const std::int64_t block = thread_item();
   const std::int64_t blocks = (lags + block - 1) / block;
   run_on_call_threads(workers, blocks, [&](int, std::int64_t k) {
     const std::int64_t from = first + k * block;

@@ -11,7 +11,7 @@ namespace quorv::detail {
 // added one rounded product after another in that order, for every lag
 // i = first … last (1 ≤ first ≤ last < n), in the active vector form
 // (active_vector_form), on up to `threads` threads (≥ 1; lag_sum_threads of
-// them), each taking whole blocks of consecutive lags. Every form and every
+// them), each taking half blocks of consecutive lags. Every form and every
 // number of threads gives the same bits: each lag's sum stays one
 // sequence, summed by one thread.
 void lag_sums(const double* d, std::int64_t n, std::int64_t first, std::int64_t last,
@@ -34,7 +34,7 @@ void lag_sums(std::span<const lag_series> series, std::int64_t first, std::int64
               int threads);
 
 // The threads worth starting for `lags` lags of n values: at most
-// `threads`, one per block of lag_block() lags, and each given at least
+// `threads`, one per half block (lag_block() / 2 lags), and each given at least
 // thread_products products (below that, starting a thread costs more than
 // it saves).
 int lag_sum_threads(std::int64_t n, std::int64_t lags, int threads);
