@@ -18,10 +18,15 @@ series_accumulator::series_accumulator(std::int64_t max_lag, std::int64_t observ
     : impl_(std::make_unique<detail::lag_accumulator>(max_lag, observables)) {}
 series_accumulator::~series_accumulator() = default;
 series_accumulator::series_accumulator(const series_accumulator& other)
-    : impl_(std::make_unique<detail::lag_accumulator>(*other.impl_)) {}
+    : impl_(std::make_unique<detail::lag_accumulator>(*other.impl_)) {
+  impl_->reserve_room();
+}
 series_accumulator::series_accumulator(series_accumulator&& other) noexcept = default;
 series_accumulator& series_accumulator::operator=(const series_accumulator& other) {
-  if (this != &other) impl_ = std::make_unique<detail::lag_accumulator>(*other.impl_);
+  if (this != &other) {
+    impl_ = std::make_unique<detail::lag_accumulator>(*other.impl_);
+    impl_->reserve_room();
+  }
   return *this;
 }
 series_accumulator& series_accumulator::operator=(series_accumulator&& other) noexcept = default;

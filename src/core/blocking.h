@@ -60,6 +60,9 @@ class blocking_accumulator {
   void write(std::vector<unsigned char>& out) const;
   bool read(std::span<const unsigned char> bytes, std::size_t& at);
 
+  // Room for every level a count below 2^63 reaches, so that add never allocates.
+  void reserve_levels() { levels_.reserve(64); }
+
   bool operator==(const blocking_accumulator& other) const = default;
 
  private:

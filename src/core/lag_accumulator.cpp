@@ -67,33 +67,52 @@ lag_accumulator::lag_accumulator(std::int64_t max_lag, std::int64_t observables)
   pair_means_.resize(size_of(block_ / 2 + 1));
   constant_.assign(p, 1);
   largest_.assign(p, 0);
-  for (std::size_t alpha = 0; alpha < p; ++alpha) {
-    head_[alpha].reserve(size_of(max_lag));
-    segment_head_[alpha].reserve(size_of(max_lag));
-    closed_tail_[alpha].reserve(size_of(max_lag));
-  }
+  reserve_room();
   shifted_.assign(size_of(buffer_size_ * observables), 0);
   raw_.assign(size_of(buffer_size_ * observables), 0);
 }
 
+void lag_accumulator::reserve_room() {
+  for (std::int64_t alpha = 0; alpha < observables_; ++alpha) {
+    const auto a = size_of(alpha);
+    head_[a].reserve(size_of(max_lag_));
+    segment_head_[a].reserve(size_of(max_lag_));
+    closed_tail_[a].reserve(size_of(max_lag_));
+    blocking_[a].reserve_levels();
+  }
+}
+
 void lag_accumulator::add(const double* data, std::int64_t samples, std::int64_t sample_stride,
                           std::int64_t observable_stride) {
-  for (std::int64_t k = 0; k < samples; ++k) {
+  // As many samples at a time as the block has room for.
+  for (std::int64_t k = 0; k < samples;) {
     if (pending_ == block_) flush();
-    const double* sample = data + k * sample_stride;
-    const bool first = segment_count_ == 0;
-    for (std::int64_t alpha = 0; alpha < observables_; ++alpha) {
-      const double x = sample[alpha * observable_stride];
-      const auto a = size_of(alpha);
-      if (first) shift_[a] = x;
-      raw(alpha)[history_ + pending_] = x;
-      shifted(alpha)[history_ + pending_] = x - shift_[a];
-      if (std::ssize(head_[a]) < max_lag_) head_[a].push_back(x);
-      if (std::ssize(segment_head_[a]) < max_lag_) segment_head_[a].push_back(x);
-    }
-    ++pending_;
-    ++segment_count_;
+    const std::int64_t run = std::min(samples - k, block_ - pending_);
+    for (std::int64_t alpha = 0; alpha < observables_; ++alpha)
+      add_values(alpha, data + k * sample_stride + alpha * observable_stride, run, sample_stride);
+    pending_ += run;
+    segment_count_ += run;
+    k += run;
   }
+}
+
+// `count` values of observable α, x[0], x[stride], …, into the buffers (the
+// segment's first value its shift) and, while they are short of L values,
+// the heads of the series and of the segment.
+void lag_accumulator::add_values(std::int64_t alpha, const double* x, std::int64_t count,
+                                 std::int64_t stride) {
+  const auto a = size_of(alpha);
+  if (segment_count_ == 0) shift_[a] = x[0];
+  double* raw_values = raw(alpha) + history_ + pending_;
+  double* shifted_values = shifted(alpha) + history_ + pending_;
+  const double shift = shift_[a];
+  for (std::int64_t i = 0; i < count; ++i) {
+    raw_values[i] = x[i * stride];
+    shifted_values[i] = x[i * stride] - shift;
+  }
+  for (std::int64_t i = 0; i < count && std::ssize(head_[a]) < max_lag_; ++i) head_[a].push_back(x[i * stride]);
+  for (std::int64_t i = 0; i < count && std::ssize(segment_head_[a]) < max_lag_; ++i)
+    segment_head_[a].push_back(x[i * stride]);
 }
 
 // What each pending value of observable α adds in the order of the stream:
@@ -113,7 +132,10 @@ void lag_accumulator::take_values(std::int64_t alpha) {
     segment_total_[a].add(x[k]);
     square_sum += y[k] * y[k];
     constant = constant && x[k] == first;
-    largest = std::fmax(largest, std::fabs(x[k]));
+    // fmax(largest, |x|) without a call per value: a not-a-number loses to
+    // a number on either side.
+    const double magnitude = std::fabs(x[k]);
+    largest = std::isnan(largest) || largest < magnitude ? magnitude : largest;
   }
   largest_[a] = largest;
   constant_[a] = constant ? 1 : 0;
@@ -441,6 +463,7 @@ lag_accumulator lag_accumulator::deserialised(std::span<const unsigned char> byt
         !lengths_agree(a.segment_count_, a.segment_head_[k]) ||
         a.history_ != std::min(a.segment_count_, max_lag))
       refuse("parts whose lengths disagree");
+  a.reserve_room();
   return a;
 }
 

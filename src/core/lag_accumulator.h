@@ -43,6 +43,12 @@ class lag_accumulator {
   void add(const double* data, std::int64_t samples, std::int64_t sample_stride,
            std::int64_t observable_stride);
 
+  // Room for the first L values of the series and of the segment, the last
+  // L and every level of the blocking, which a copy of an accumulator of
+  // fewer values lacks: with it, add never allocates (every constructor and
+  // the byte form make it).
+  void reserve_room();
+
   // Appends `later`, the accumulator of the values that follow this one's;
   // std::invalid_argument when its lags or observables differ.
   void merge(const lag_accumulator& later);
@@ -92,6 +98,7 @@ class lag_accumulator {
   double* shifted(std::int64_t alpha) { return shifted_.data() + alpha * buffer_size_; }
   double* raw(std::int64_t alpha) { return raw_.data() + alpha * buffer_size_; }
   const double* raw(std::int64_t alpha) const { return raw_.data() + alpha * buffer_size_; }
+  void add_values(std::int64_t alpha, const double* x, std::int64_t count, std::int64_t stride);
   void take_values(std::int64_t alpha);
   void flush();
   // The values of observable α added since the last flush.
