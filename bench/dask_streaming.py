@@ -10,7 +10,11 @@ one worker to all.
 Each chunk is an AR(1) series of rho = 0.9 about 1e6, started from its
 stationary distribution with its own seed (scipy.signal.lfilter), so that no
 chunk needs another: the series is AR(1) within chunks and has no
-correlation across their seams.
+correlation across their seams. A chunk is 2.5e6 values (20 MB) by default:
+below glibc's largest mmap threshold (32 MiB), so that a worker reuses the
+memory of its last chunk; a larger one is mapped afresh each time and its
+pages faulted in, which on a virtual machine can take longer than the
+chunk's own work and varies from run to run by seconds.
 """
 
 import argparse
@@ -57,7 +61,7 @@ def timed_run(client, chunks, size, max_lag):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--values", type=float, default=1e9)
-    parser.add_argument("--chunk", type=float, default=1e7)
+    parser.add_argument("--chunk", type=float, default=2.5e6)
     parser.add_argument("--workers", type=int, default=os.cpu_count())
     parser.add_argument("--max-lag", type=int, default=256)
     args = parser.parse_args()
@@ -70,6 +74,7 @@ def main():
     print(f"load average before: {os.getloadavg()}")
     with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
                       dashboard_address=None, silence_logs=50) as cluster, Client(cluster) as client:
+        timed_run(client, args.workers, size, args.max_lag)  # every worker's imports
         seconds, result = timed_run(client, chunks, size, args.max_lag)
         peaks = client.run(peak_rss_mib)
         print(f"{chunks * size:.3g} values in {chunks} chunks of {size:.3g}, max_lag {args.max_lag}, "
@@ -87,15 +92,18 @@ def main():
         print(f"  first {values.size:.3g} values, {field}: streamed {a:.17g}, in memory {b:.17g}, "
               f"relative difference {abs(a - b) / abs(b):.2g}")
     print(f"  windows: streamed {int(streamed['window'][0])}, in memory {in_memory.window}")
-    # Scaling: the same chunks as the run above, 150 of them (ten or more a
-    # worker), on one worker and on all.
+    # Scaling: chunks like the run's, 24 for each worker (every round of
+    # chunks full), on one worker and on all, each after a round that starts
+    # every worker's imports.
+    scaled = 24 * args.workers
     times = {}
     for workers in (1, args.workers):
         with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                           dashboard_address=None, silence_logs=50) as cluster, Client(cluster) as client:
-            times[workers], _ = timed_run(client, 150, size, args.max_lag)
+            timed_run(client, workers, size, args.max_lag)
+            times[workers], _ = timed_run(client, scaled, size, args.max_lag)
     efficiency = times[1] / (args.workers * times[args.workers])
-    print(f"scaling, {150 * size:.3g} values in 150 chunks of {size:.3g}: 1 worker {times[1]:.1f} s, "
+    print(f"scaling, {scaled * size:.3g} values in {scaled} chunks of {size:.3g}: 1 worker {times[1]:.1f} s, "
           f"{args.workers} workers {times[args.workers]:.2f} s: efficiency {100 * efficiency:.0f} %")
     print(f"load average after: {os.getloadavg()}")
 

@@ -77,5 +77,24 @@ BENCHMARK_CAPTURE(correlation_time_run, rho_0_9, 0.9)
 BENCHMARK_CAPTURE(correlation_time_run, rho_0_99, 0.99)
     ->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
+// The host's own scaling: each of T threads sums 4 blocks of 128 lags of
+// its own over one shared series of 10^6 values, nothing else shared, so
+// that the rate on T threads against T times one thread's is what the
+// machine gives to any work of this kind.
+void lag_sums_on_threads(benchmark::State& state) {
+  static const std::vector<double> d = ar1_deviations(1000000, 0.9);
+  const auto n = static_cast<std::int64_t>(d.size());
+  const std::int64_t first = 1 + std::int64_t{state.thread_index()} * 512;
+  std::vector<double> sums(512);
+  for (auto _ : state) {
+    lag_sums(d.data(), n, first, first + 511, sums.data());
+    benchmark::DoNotOptimize(sums.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 512 * n);  // multiply-adds, summed over the threads
+}
+
+BENCHMARK(lag_sums_on_threads)->ThreadRange(1, 16)->DenseThreadRange(13, 15)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace quorv::detail
