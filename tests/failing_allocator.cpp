@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "tests/replaced_operator_new.h"
+
 namespace {
 
 std::atomic<long> allocations{0};
@@ -19,19 +21,15 @@ long allocation_to_fail() {
   return k;
 }
 
+}  // namespace
+
 // Null for the allocation to fail, as for a system out of memory.
-void* allocate(std::size_t size, std::size_t alignment) {
+void* quorv_test::allocate_block(std::size_t size, std::size_t alignment) {
   if (++allocations == allocation_to_fail()) return nullptr;
-  if (size == 0) size = 1;
-  if (alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) return std::malloc(size);
-  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+  return quorv_test::system_block(size, alignment);
 }
 
-void* allocate_or_throw(std::size_t size, std::size_t alignment) {
-  void* block = allocate(size, alignment);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
+namespace {
 
 struct count_at_exit {
   count_at_exit() = default;
@@ -47,45 +45,4 @@ struct count_at_exit {
   }
 } const count_report;
 
-constexpr std::size_t plain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
-
 }  // namespace
-
-void* operator new(std::size_t size) { return allocate_or_throw(size, plain); }
-void* operator new[](std::size_t size) { return allocate_or_throw(size, plain); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return allocate_or_throw(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return allocate_or_throw(size, static_cast<std::size_t>(alignment));
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size, plain);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size, plain);
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return allocate(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment,
-                     const std::nothrow_t&) noexcept {
-  return allocate(size, static_cast<std::size_t>(alignment));
-}
-
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(block);
-}
