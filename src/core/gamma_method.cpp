@@ -287,7 +287,7 @@ class summed_autocovariances final : public autocovariance_sequence {
       replicas.push_back({replica, n, sums_.data() + replicas.size() * lags});
       replica += n;
     }
-    lag_sums(replicas, first, last, first == 1 ? 1 : threads_);
+    lag_sums(replicas, first, last, first == 1 ? 1 : threads_, &round_threads_);
     // The replicas' sums of a lag added in replica order.
     for (std::size_t r = 0; r < replicas.size(); ++r)
       for (std::size_t k = 0; k < lags; ++k) totals_[k] += sums_[r * lags + k];
@@ -306,6 +306,7 @@ class summed_autocovariances final : public autocovariance_sequence {
   std::vector<double> sums_;    // every replica's sums of the block, one after another
   std::vector<double> totals_;  // the replicas' sums of the block
   std::vector<double> autocovariances_;   // Γ(0) … Γ(summed so far)
+  round_threads round_threads_;           // the rounds' threads, kept to the end of the call
 };
 
 double evaluate(const derived_quantity& quantity, const std::vector<double>& point) {

@@ -127,7 +127,7 @@ std::int64_t lags_per_round(std::int64_t n, int threads, std::int64_t width) {
 }
 
 void lag_sums(std::span<const lag_series> series, std::int64_t first, std::int64_t last,
-              int threads) {
+              int threads, round_threads* kept) {
   const std::int64_t lags = last - first + 1;
   std::int64_t values = 0;
   for (const lag_series& s : series) values += s.n;
@@ -140,12 +140,16 @@ void lag_sums(std::span<const lag_series> series, std::int64_t first, std::int64
     for (const lag_series& s : series) run_in_form<lag_sum_family>(s.d, s.n, first, last, s.sums);
     return;
   }
-  run_on_call_threads(workers, items, [&](int, std::int64_t item) {
+  const auto sum_item = [&](int, std::int64_t item) {
     const lag_series& s = series[static_cast<std::size_t>(item / blocks)];
     const std::int64_t offset = item % blocks * block;
     run_in_form<lag_sum_family>(s.d, s.n, first + offset, std::min(last, first + offset + block - 1),
                                 s.sums + offset);
-  });
+  };
+  if (kept != nullptr)
+    kept->run(workers, items, sum_item);
+  else
+    run_on_call_threads(workers, items, sum_item);
 }
 
 void lag_sums(const double* d, std::int64_t n, std::int64_t first, std::int64_t last,

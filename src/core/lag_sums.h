@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "core/work_threads.h"
+
 namespace quorv::detail {
 
 // sums[i − first] = d[0]·d[i] + d[1]·d[1 + i] + … + d[n − 1 − i]·d[n − 1],
@@ -29,9 +31,10 @@ struct lag_series {
 // their blocks of lags handed out together to up to `threads` threads, as
 // many as the products of all of them pay for: the walkers or replicas of
 // one analysis, none of which alone may pay for a thread. The same bits as
-// one series at a time.
+// one series at a time. A caller that sums in rounds passes the threads it
+// keeps for them (`kept`); otherwise the threads start and end here.
 void lag_sums(std::span<const lag_series> series, std::int64_t first, std::int64_t last,
-              int threads);
+              int threads, round_threads* kept = nullptr);
 
 // The threads worth starting for `lags` lags of n values: at most
 // `threads`, one per half block (lag_block() / 2 lags), and each given at least
