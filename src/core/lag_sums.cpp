@@ -28,36 +28,44 @@ void lag_sums_plain(const double* d, std::int64_t n, std::int64_t first, std::in
 }
 
 // Lags first … first + L·R − 1 into sums[0 …] (L = Lanes); requires
-// first + L·R − 1 < n. Up to j = shared_end − 1 every lag of the block has
-// its partner d[j + lag], and R vectors of L lanes take one product each per
-// j, R independent chains that hide the latency of the add. The L·R − 1 j's
-// after that form a triangle: at each, the lags whose last partner is passed
-// take a zero instead of their product (an infinite d[j] times a padding
-// zero would be not-a-number). Adding +0 leaves every sum as it is, since a
-// sum that starts at +0 can never become −0. The partners of the triangle
-// come from a zero-padded copy of the end of d, so no read goes past
-// d[n − 1].
+// first + L·R − 1 < n. Chain r (a vector of L lanes) holds the lags
+// first + L·r …; at step u it takes the product of j = u − L·r, whose
+// partners d[j + first + L·r …] are d[u + first …] for every chain: one
+// unaligned load of partners a step, shared by the R chains, each of which
+// multiplies it by its own d[j]. The R independent chains hide the latency
+// of the add, and the one shared load keeps the multipliers busy. Chain r
+// starts at step L·r (j = 0). From step n − first − (L − 1) on, the
+// partners pass d[n − 1] lane by lane: they come from a zero-padded copy of
+// the end of d, so no read goes past it, and a lane whose last partner is
+// passed takes a zero instead of its product (an infinite d[j] times a
+// padding zero would be not-a-number). Adding +0 leaves every sum as it is,
+// since a sum that starts at +0 can never become −0. Each lane takes its
+// products in increasing j, so every sum equals the plain loop's bits.
 template <int Lanes, int R>
 [[gnu::always_inline]] inline void sum_lag_block(const double* d, std::int64_t n,
                                                  std::int64_t first, double* sums) {
-  constexpr int lags = Lanes * R;
   lanes<Lanes> acc[R] = {};
-  const std::int64_t shared_end = n - first - (lags - 1);
-  for (std::int64_t j = 0; j < shared_end; ++j) {
-    const double dj = d[j];
-    const double* partners = d + j + first;
-    for (int r = 0; r < R; ++r) acc[r] += dj * load_lanes<Lanes>(partners + r * Lanes);
+  constexpr std::int64_t every_chain = Lanes * (R - 1);  // the first step of the last chain
+  const std::int64_t shared_end = n - first - (Lanes - 1);
+  for (std::int64_t u = 0; u < every_chain; ++u) {
+    const lanes<Lanes> partners = load_lanes<Lanes>(d + u + first);
+    for (int r = 0; r < R; ++r)
+      if (u >= Lanes * r) acc[r] += d[u - Lanes * r] * partners;
   }
-  double last[2 * lags] = {};
-  std::memcpy(last, d + n - (lags - 1), (lags - 1) * sizeof(double));
+  for (std::int64_t u = every_chain; u < shared_end; ++u) {
+    const lanes<Lanes> partners = load_lanes<Lanes>(d + u + first);
+    for (int r = 0; r < R; ++r) acc[r] += d[u - Lanes * r] * partners;
+  }
+  double last[2 * Lanes] = {};
+  std::memcpy(last, d + n - (Lanes - 1), (Lanes - 1) * sizeof(double));
   lane_masks<Lanes> lane;
   for (int k = 0; k < Lanes; ++k) lane[k] = k;
-  for (int s = 0; s < lags - 1; ++s) {
-    const double dj = d[shared_end + s];
-    const std::int64_t active = lags - 1 - s;  // lanes 0 … active − 1 go on
+  for (int s = 0; s < Lanes - 1; ++s) {
+    const lanes<Lanes> partners = load_lanes<Lanes>(last + s);
+    const std::int64_t active = Lanes - 1 - s;  // lanes 0 … active − 1 go on
     for (int r = 0; r < R; ++r) {
-      const lanes<Lanes> product = dj * load_lanes<Lanes>(last + s + r * Lanes);
-      acc[r] += lane + r * Lanes < active ? product : lanes<Lanes>{};
+      const lanes<Lanes> product = d[shared_end + s - Lanes * r] * partners;
+      acc[r] += lane < active ? product : lanes<Lanes>{};
     }
   }
   std::memcpy(sums, acc, sizeof acc);
