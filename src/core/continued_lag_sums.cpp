@@ -25,36 +25,43 @@ void continued_plain(const double* a, const double* b, std::int64_t h, std::int6
   }
 }
 
-// Lags t0 … t0 + L·R − 1 (L = Lanes) into sums[0 …].
+// Lags t0 … t0 + L·R − 1 (L = Lanes) into sums[0 …]. Chain r (a vector
+// of L lanes) holds the lags t0 + L·r …; at step u it takes the pair of
+// i = u − L·r, whose partners b[i + t0 + L·r …] are b[u + t0 …] for every
+// chain: one unaligned load of partners a step, shared by the R chains.
+// A lane takes its pair where the partner is one of the new values, which
+// is the same lanes for every chain at a step: all of them in the middle
+// steps, a mask at the first and last few, and a chain starts at i = 0.
 template <int Lanes, int R>
 [[gnu::always_inline]] inline void continue_lag_block(const double* a, const double* b,
                                                       std::int64_t h, std::int64_t m,
                                                       std::int64_t t0, double* sums) {
-  constexpr int lags = Lanes * R;
   lanes<Lanes> acc[R];
   std::memcpy(acc, sums, sizeof acc);
   lane_masks<Lanes> lane;
   for (int k = 0; k < Lanes; ++k) lane[k] = k;
-  const auto masked = [&](std::int64_t i) {
-    const double ai = a[i];
+  const auto masked = [&](std::int64_t u) {
+    const lane_masks<Lanes> j = lane + (u + t0);
+    const lane_masks<Lanes> new_partner = (j >= h) & (j < h + m);
+    const lanes<Lanes> partners = load_lanes<Lanes>(b + u + t0);
     for (int r = 0; r < R; ++r) {
-      const lane_masks<Lanes> j = lane + (i + t0 + r * Lanes);
-      const lanes<Lanes> product = ai * load_lanes<Lanes>(b + i + t0 + r * Lanes);
-      acc[r] += ((j >= h) & (j < h + m)) ? product : lanes<Lanes>{};
+      if (u < Lanes * r) continue;
+      const lanes<Lanes> product = a[u - Lanes * r] * partners;
+      acc[r] += new_partner ? product : lanes<Lanes>{};
     }
   };
-  const std::int64_t begin = std::max<std::int64_t>(0, h - t0 - (lags - 1));
-  const std::int64_t main_begin = std::max<std::int64_t>(0, h - t0);
-  const std::int64_t main_end = h + m - t0 - (lags - 1);
+  constexpr std::int64_t every_chain = Lanes * (R - 1);  // the first step of the last chain
+  const std::int64_t begin = std::max<std::int64_t>(0, h - t0 - (Lanes - 1));
+  const std::int64_t main_begin = std::max({every_chain, h - t0, begin});
+  const std::int64_t main_end = h + m - t0 - (Lanes - 1);
   const std::int64_t end = h + m - t0;
-  std::int64_t i = begin;
-  for (; i < std::min(main_begin, end); ++i) masked(i);
-  for (; i < main_end; ++i) {
-    const double ai = a[i];
-    const double* partners = b + i + t0;
-    for (int r = 0; r < R; ++r) acc[r] += ai * load_lanes<Lanes>(partners + r * Lanes);
+  std::int64_t u = begin;
+  for (; u < std::min(main_begin, end); ++u) masked(u);
+  for (; u < main_end; ++u) {
+    const lanes<Lanes> partners = load_lanes<Lanes>(b + u + t0);
+    for (int r = 0; r < R; ++r) acc[r] += a[u - Lanes * r] * partners;
   }
-  for (; i < end; ++i) masked(i);
+  for (; u < end; ++u) masked(u);
   std::memcpy(sums, acc, sizeof acc);
 }
 
