@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/gamma_method.h"
+#include "core/gamma_window.h"
 #include "core/special/incomplete_gamma.h"
 #include "tests/ar1_series.h"
 #include "tests/double_bits.h"
@@ -429,6 +430,29 @@ std::uint32_t reason(gamma_reason r) { return std::uint32_t{1} << static_cast<un
 
 // Ten identical ramps 1 … 20: correlated across the whole of each replica,
 // with W_max = 10 and N = 200, g(W) stays positive.
+// The round sizes' foresight: with τ_int held fixed, just past the last W
+// of a scan whose g(W) ≥ 0, and nothing where g < 0 at every W.
+TEST(gamma_known_cases, the_foreseen_window_is_where_g_turns_negative_for_a_fixed_tau) {
+  for (const double tau_int : {0.6, 3.0, 50.0, 2000.0}) {
+    for (const double n : {1e4, 1e6, 1e9}) {
+      const double tau_w = 1.5 / std::log((2 * tau_int + 1) / (2 * tau_int - 1));
+      double last_non_negative = 0;
+      for (double w = 1; w < 100 * tau_w + 100; ++w)
+        if (std::exp(-w / tau_w) - tau_w / std::sqrt(w * n) >= 0) last_non_negative = w;
+      const double foreseen = foreseen_window(tau_int, 1.5, n);
+      if (last_non_negative == 0) {
+        EXPECT_TRUE(std::isnan(foreseen)) << tau_int << " " << n;
+      } else {
+        EXPECT_GT(foreseen, last_non_negative) << tau_int << " " << n;
+        EXPECT_LE(foreseen, last_non_negative + 1) << tau_int << " " << n;
+      }
+    }
+  }
+  EXPECT_TRUE(std::isnan(foreseen_window(0.5, 1.5, 1e6)));
+  EXPECT_TRUE(std::isnan(foreseen_window(std::nan(""), 1.5, 1e6)));
+  EXPECT_TRUE(std::isnan(foreseen_window(10, 0, 1e6)));
+}
+
 TEST(gamma_verdicts, replicas_too_short_for_their_correlation_find_no_window) {
   table ramps(10);
   for (auto& ramp : ramps)

@@ -152,13 +152,17 @@ TEST(library_threads, one_series_gives_the_same_bits_on_any_number_of_threads) {
   const std::vector<double> slow = ar1(22, 30000, 0.999);
   const std::vector<double> fast = ar1(23, 30000, 0.5);
   const std::vector<std::span<const double>> replicas = {slow, walk};
+  quorv::gamma_options given_window;  // a window known from the start: rounds that reach it at once
+  given_window.window = 5000;
   for (const std::vector<double>* series : {&walk, &slow, &fast}) {
     const auto summary = bits_of(quorv::summarize_series(*series, 1));
     const auto gamma = bits_of(quorv::gamma_method(*series, {}, 1));
+    const auto given = bits_of(quorv::gamma_method(*series, given_window, 1));
     const auto table = bits_of(quorv::autocorrelation(*series, 2000, 1));
     for (const int threads : {2, 3, 8, 16}) {
       EXPECT_EQ(bits_of(quorv::summarize_series(*series, threads)), summary) << threads;
       EXPECT_EQ(bits_of(quorv::gamma_method(*series, {}, threads)), gamma) << threads;
+      EXPECT_EQ(bits_of(quorv::gamma_method(*series, given_window, threads)), given) << threads;
       EXPECT_EQ(bits_of(quorv::autocorrelation(*series, 2000, threads)), table) << threads;
     }
   }

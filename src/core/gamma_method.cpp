@@ -250,13 +250,18 @@ projected_deviations project(std::span<const replica_spans> observables,
 // as the lag sums' own (64 lags at 512 bits), which costs about as much
 // per lag and stops short windows sooner. After the first block the rounds
 // are as wide as the threads pay for (lags_per_round), each replica's lags
-// split over them by blocks: the same bits on any number.
+// split over them by blocks: the same bits on any number. Where the rule
+// of the window can be foreseen (Wolff's from τ_int so far, or the
+// caller's window), a round on several threads reaches at least that far,
+// in whole waves of the threads: a long window is summed in two or three
+// full rounds instead of many half-idle ones.
 class summed_autocovariances final : public autocovariance_sequence {
  public:
   summed_autocovariances(const projected_deviations& deviations, const gamma_layout& layout,
-                 int threads)
+                         const gamma_options& options, int threads)
       : d_(deviations.d.get()),
         layout_(layout),
+        options_(options),
         threads_(threads),
         block_(std::max<std::int64_t>(1, lag_block() / 2)),
         round_(lags_per_round(layout.total / layout.replicas(), threads, block_)),
@@ -271,13 +276,33 @@ class summed_autocovariances final : public autocovariance_sequence {
   }
 
  private:
+  // The last lag the window's rule is foreseen to need, or 0 where it
+  // cannot be foreseen (the τ_exp rule).
+  double foreseen_last_lag() const {
+    if (options_.window) return static_cast<double>(*options_.window);
+    if (options_.tau_exp) return 0;
+    const double autocovariance0 = autocovariances_[0];
+    const double tau_int = (autocovariance0 + 2 * sum_so_far_) / (2 * autocovariance0);
+    const double window = foreseen_window(tau_int, options_.S, static_cast<double>(layout_.total));
+    return window > 0 ? window : 0;
+  }
+
+  // The first block on one thread, where most windows are found; then
+  // rounds twice as wide each time, up to the widest the threads pay for,
+  // or wide enough for the foreseen window where the threads can take it.
+  std::int64_t next_width(std::int64_t first) {
+    if (first == 1) return block_;
+    width_ = std::min(round_, 2 * width_);
+    if (round_ == block_) return width_;  // one thread: a block at a time
+    const double last = std::min(foreseen_last_lag(), static_cast<double>(layout_.longest_window));
+    if (last < static_cast<double>(first + width_)) return width_;
+    const auto wanted = static_cast<std::int64_t>(std::ceil(last)) - first + 1;
+    return lags_filling_threads(layout_.total, layout_.replicas(), wanted, threads_);
+  }
+
   void sum_next_block() {
     const auto first = static_cast<std::int64_t>(autocovariances_.size());
-    // The first block on one thread, where most windows are found; then
-    // rounds twice as wide each time, up to the widest the threads pay for.
-    const std::int64_t width = width_;
-    width_ = std::min(round_, 2 * width_);
-    const std::int64_t last = std::min(layout_.longest_window, first + width - 1);
+    const std::int64_t last = std::min(layout_.longest_window, first + next_width(first) - 1);
     const auto lags = static_cast<std::size_t>(last - first + 1);
     totals_.assign(lags, 0.0);
     sums_.resize(lags * layout_.lengths.size());
@@ -294,18 +319,21 @@ class summed_autocovariances final : public autocovariance_sequence {
     for (std::size_t k = 0; k < lags; ++k) {
       const std::int64_t t = first + static_cast<std::int64_t>(k);
       autocovariances_.push_back(totals_[k] / static_cast<double>(layout_.total - layout_.replicas() * t));
+      sum_so_far_ += autocovariances_.back();
     }
   }
 
   const double* d_;  // the deviations of every replica, one after another
   const gamma_layout& layout_;
+  const gamma_options& options_;
   int threads_;
   std::int64_t block_;  // the first round's lags
-  std::int64_t round_;  // the widest round's lags
-  std::int64_t width_;  // the next round's lags
+  std::int64_t round_;  // the widest round's lags, unless the window is foreseen
+  std::int64_t width_;  // the last round's lags without foresight
   std::vector<double> sums_;    // every replica's sums of the block, one after another
   std::vector<double> totals_;  // the replicas' sums of the block
   std::vector<double> autocovariances_;   // Γ(0) … Γ(summed so far)
+  double sum_so_far_ = 0;                 // Γ(1) + … + Γ(summed so far), for the foresight
   round_threads round_threads_;           // the rounds' threads, kept to the end of the call
 };
 
@@ -488,7 +516,7 @@ gamma_result gamma_analysis(std::span<const replica_spans> observables,
   });
   const projection_scale scale = projection_of(point.gradient, means);
   projected_deviations deviations = project(observables, scale, means, layout);
-  summed_autocovariances autocovariances(deviations, layout, threads);
+  summed_autocovariances autocovariances(deviations, layout, options, threads);
   // The blocking takes the deviations in place, once every Γ(t) is formed.
   const blocks_source blocks = [&](std::int64_t smallest_size) {
     return blocking_of(deviations.d.get(), layout, smallest_size);

@@ -3,6 +3,7 @@
 // the figures of a window.
 #include "core/gamma_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -71,6 +72,18 @@ window_choice choose_window(autocovariance_sequence& autocovariances, const gamm
   if (options.tau_exp) return slow_mode_window(autocovariances, options.n_sigma, layout);
   if (options.S == 0) return {0, true, true};
   return wolff_window(autocovariances, options.S, layout);
+}
+
+double foreseen_window(double tau_int, double S, double n) {
+  if (!(tau_int > 0.5 && S > 0)) return not_a_number;
+  const double tau_w = S / std::log((2 * tau_int + 1) / (2 * tau_int - 1));
+  // g(W) = 0 ⇔ W = τ_W·ln(√(W·N)/τ_W). From W = N down, the steps fall
+  // to the larger root, past which g stays negative (at that root the
+  // step shrinks a distance about 1/(2·ln(√(W·N)/τ_W)) times); where g is
+  // negative everywhere they fall to 0.
+  double w = n;
+  for (int step = 0; step < 32; ++step) w = tau_w * std::log(std::max(1.0, std::sqrt(w * n) / tau_w));
+  return w >= 1 ? w : not_a_number;
 }
 
 double rho_error(autocovariance_sequence& autocovariances, std::int64_t t, const gamma_layout& layout) {

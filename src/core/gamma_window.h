@@ -39,6 +39,14 @@ struct window_choice {
 window_choice choose_window(autocovariance_sequence& autocovariances, const gamma_options& options,
                             const gamma_layout& layout);
 
+// Where Wolff's rule would end the window if τ_int kept the value it has
+// now: the larger W of g(W) = 0 for τ_W = S / ln((2τ_int + 1)/(2τ_int − 1))
+// and N values, past which g stays negative; τ_int's growth with W only
+// puts it further out. Not-a-number where there is nothing to foresee:
+// τ_int ≤ 1/2, S ≤ 0, or a g negative at every W. A source that sums Γ(t)
+// in rounds sizes its next round by it; no figure depends on it.
+double foreseen_window(double tau_int, double S, double n);
+
 // δρ(t) = sqrt(Σ_{k=1}^{Λ} [ρ(k + t) + ρ(|k − t|) − 2·ρ(t)·ρ(k)]² / N), the
 // Madras–Sokal error of ρ(t) = Γ(t)/Γ(0), Λ = W_max − 1 − t (every lag
 // below W_max), the sum accumulated in k from 1.

@@ -134,6 +134,29 @@ std::int64_t lags_per_round(std::int64_t n, int threads, std::int64_t width) {
   return workers > 1 ? std::max(width, block * workers) : width;
 }
 
+namespace {
+
+// The threads lag_sums starts for `items` items of `lags` lags over
+// `values` values in all.
+int round_workers(std::int64_t values, std::int64_t lags, std::int64_t items, int threads) {
+  return static_cast<int>(std::max<std::int64_t>(
+      1, std::min({std::int64_t{threads}, items, values * lags / thread_products})));
+}
+
+std::int64_t ceiling_of(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
+
+}  // namespace
+
+std::int64_t lags_filling_threads(std::int64_t values, std::int64_t series, std::int64_t lags,
+                                  int threads) {
+  const std::int64_t item = thread_item();
+  const std::int64_t items = series * ceiling_of(lags, item);
+  // The threads that the products pay for, however few items there are.
+  const int workers = round_workers(values, lags, std::int64_t{threads}, threads);
+  const std::int64_t filled = ceiling_of(items, workers) * workers;
+  return ceiling_of(filled, series) * item;
+}
+
 void lag_sums(std::span<const lag_series> series, std::int64_t first, std::int64_t last,
               int threads, round_threads* kept) {
   const std::int64_t lags = last - first + 1;
@@ -142,8 +165,7 @@ void lag_sums(std::span<const lag_series> series, std::int64_t first, std::int64
   const std::int64_t block = thread_item();
   const std::int64_t blocks = (lags + block - 1) / block;
   const auto items = static_cast<std::int64_t>(series.size()) * blocks;
-  const auto workers = static_cast<int>(std::max<std::int64_t>(
-      1, std::min({std::int64_t{threads}, items, values * lags / thread_products})));
+  const int workers = round_workers(values, lags, items, threads);
   if (workers == 1) {
     for (const lag_series& s : series) run_in_form<lag_sum_family>(s.d, s.n, first, last, s.sums);
     return;

@@ -62,4 +62,11 @@ std::int64_t lag_block();
 // sums at most about twice the lags it needs.
 std::int64_t lags_per_round(std::int64_t n, int threads, std::int64_t width);
 
+// The lags, `lags` or more, whose items fill every thread that lag_sums
+// starts for them over `series` series of `values` values in all: whole
+// waves of half blocks, so that a round known to need many lags leaves no
+// thread idle in its last wave.
+std::int64_t lags_filling_threads(std::int64_t values, std::int64_t series, std::int64_t lags,
+                                  int threads);
+
 }  // namespace quorv::detail
