@@ -83,12 +83,22 @@ std::vector<double> joined(std::span<const double> x, std::span<const double> y)
 
 }  // namespace
 
-// One FFT of numpy costs as much as about 4000 to 7000 exact lags at 512
-// bits on one core, for n = 10^4 … 10^6 (fewer in narrower forms, which sum
-// fewer lags at a time). Threads are not counted: they sum the lags 2 to 7
-// times faster on a quiet host but hardly faster on a loaded one, where a
-// budget that counted them would lose to the FFT by as much.
-std::int64_t fft_lag_budget() { return std::int64_t{512} * lanes_of(active_vector_form()); }
+// One FFT of numpy costs as much as about 7500 to 9300 exact lags at 512
+// bits on one core, for n = 10^4 … 10^6; the narrower forms sum the lags
+// at about half (256 bits), an eighth (128) and a thirtieth (the plain
+// loop) of that rate, and are given as much fewer. Threads are not
+// counted: they sum the lags several times faster on a quiet host but
+// hardly faster on a loaded one, where a budget that counted them would
+// lose to the FFT by as much.
+std::int64_t fft_lag_budget() {
+  switch (active_vector_form()) {
+    case vector_form::v512: return 8192;
+    case vector_form::v256: return 4096;
+    case vector_form::v128: return 1024;
+    case vector_form::plain: break;
+  }
+  return 256;
+}
 
 std::vector<double> lag_products(std::span<const double> a, std::span<const double> b,
                                  std::int64_t first, std::int64_t last, int threads) {
