@@ -99,18 +99,27 @@ TEST_P(lag_sums_form, special_values) {
 
 // Split over threads by blocks of lags, each lag still one sum: the series
 // is long enough that every count here is worth starting, and the ranges
-// split into shares of whole blocks and a ragged last one.
+// split into shares of whole blocks and a ragged last one. One thread's
+// sums (held to the plain loop's bits by the tests above) are the oracle.
 TEST_P(lag_sums_form, every_thread_count_gives_one_threads_bits) {
   std::mt19937_64 rng(28);
   std::normal_distribution<double> noise(0, 1);
-  std::vector<double> d(12000);
+  std::vector<double> d(24000);
   for (double& v : d) v = noise(rng);
   const auto n = static_cast<std::int64_t>(d.size());
   ASSERT_GE(lag_sum_threads(n, 3000, 16), 8);
-  for (const int threads : {2, 3, 7, 16}) {
-    expect_plain_sums(d, 1, 4000, threads);
-    expect_plain_sums(d, 777, 3777, threads);
-    expect_plain_sums(d, n - 3001, n - 1, threads);
+  const auto sums_of = [&](std::int64_t first, std::int64_t last, int threads) {
+    std::vector<double> sums(static_cast<std::size_t>(last - first + 1));
+    lag_sums(d.data(), n, first, last, sums.data(), threads);
+    std::vector<std::uint64_t> patterns;
+    for (const double v : sums) patterns.push_back(bits(v));
+    return patterns;
+  };
+  for (const auto& [first, last] : {std::pair<std::int64_t, std::int64_t>{1, 4000}, {777, 3777},
+                                    {n - 3001, n - 1}}) {
+    const auto one = sums_of(first, last, 1);
+    for (const int threads : {2, 3, 7, 16})
+      EXPECT_EQ(sums_of(first, last, threads), one) << first << " … " << last << ", " << threads;
   }
 }
 

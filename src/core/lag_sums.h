@@ -42,11 +42,11 @@ void lag_sums(std::span<const lag_series> series, std::int64_t first, std::int64
 // it saves).
 int lag_sum_threads(std::int64_t n, std::int64_t lags, int threads);
 
-// The products a thread must be given to pay for its start: with 2^22
-// (4·10^6, about 0.15 ms at 512 bits) each, 2 to 15 threads sum 1.6 to 2.6
-// times faster than one; with a quarter of that they are barely faster, or
+// The products a thread must be given to pay for its start: with 2^23
+// (8·10^6, about 0.2 ms at 512 bits) each, 2 to 15 threads sum 1.35 to 3.5
+// times faster than one; with half of that they are barely faster, or
 // slower.
-inline constexpr std::int64_t thread_products = std::int64_t{1} << 22;
+inline constexpr std::int64_t thread_products = std::int64_t{1} << 23;
 
 // How many consecutive lags one block of the active form sums side by side: a
 // caller that stops early loses the least work when it asks for this many at
