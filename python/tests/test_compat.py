@@ -321,7 +321,7 @@ def test_a_walk_beyond_the_budget_takes_the_packages_fft():
 
 def test_integrated_time_beyond_the_budget_is_emcees_fft(autocorr):
     walkers = np.column_stack([LONG_WALK[:60_000], LONG_WALK[60_000:120_000]])
-    for x in [LONG_WALK, walkers]:
+    for x in [LONG_WALK, walkers, walkers.astype(np.float32)]:
         ours = outcome(q_emcee.integrated_time, x, quiet=True)
         theirs = outcome(autocorr.integrated_time, x, quiet=True)
         assert ours[1:] == theirs[1:]

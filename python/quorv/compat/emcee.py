@@ -44,7 +44,7 @@ DEFINITIONS
     dropped and the answer is emcee's own FFT, the same operations in the
     same order, so the same bits as emcee's; function_1d likewise takes
     emcee's FFT once the series is longer than the lags that FFT costs
-    (about 4000 on one core at 512 bits).
+    (about 8000 on one core at 512 bits).
 
 KEPT FROM EMCEE
     - The window is found as emcee finds it, as the first index of the
@@ -130,9 +130,15 @@ def _fft_function_1d(x):
     """emcee's function_1d as emcee forms it: numpy's FFT of the deviations
     padded to twice the next power of two, the same operations in the same
     order, so the same bits."""
-    n = _next_pow_two(len(x))
-    f = np.fft.fft(x - np.mean(x), n=2 * n)
-    acf = np.fft.ifft(f * np.conjugate(f))[: len(x)].real
+    return _fft_of_deviations(x - np.mean(x))
+
+
+def _fft_of_deviations(d):
+    """emcee's function_1d from the deviations x - np.mean(x) that it forms
+    first."""
+    n = _next_pow_two(len(d))
+    f = np.fft.fft(d, n=2 * n)
+    acf = np.fft.ifft(f * np.conjugate(f))[: len(d)].real
     acf /= acf[0]
     return acf
 
@@ -185,23 +191,24 @@ def _window(chain, c):
         taus = 2.0 * np.cumsum(f) - 1.0
         window = auto_window(taus, c)
         return taus[window], window
-    window, tau, zero_lags = _compat.sokal_window(
-        float64(_walker_deviations(chain)), float(c), _compat.fft_lag_budget()
-    )
+    deviations = float64(_walker_deviations(chain))
+    window, tau, zero_lags = _compat.sokal_window(deviations, float(c), _compat.fft_lag_budget())
     if window < 0:  # a window beyond what the exact sums pay for: emcee's own FFT
-        return _fft_window(chain, c)
+        return _fft_window(deviations, c)
     # emcee normalises each walker by its lag 0: the same division, for
     # numpy's warning when that is 0.
     np.divide(zero_lags, zero_lags)
     return tau, window
 
 
-def _fft_window(chain, c):
-    """(tau(M), M) as emcee finds them, from its FFT of each walker."""
-    n_t, n_w = chain.shape
+def _fft_window(deviations, c):
+    """(tau(M), M) as emcee finds them, from its FFT of each walker, given
+    the walkers' deviations as rows (the same bits as emcee's x - np.mean(x)
+    of each column, which need not be formed again)."""
+    n_w, n_t = deviations.shape
     f = np.zeros(n_t)
-    for k in range(n_w):
-        f += _fft_function_1d(chain[:, k])
+    for row in deviations:
+        f += _fft_of_deviations(row)
     f /= n_w
     taus = 2.0 * np.cumsum(f) - 1.0
     window = auto_window(taus, c)

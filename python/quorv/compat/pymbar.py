@@ -141,7 +141,7 @@ KEPT FROM PYMBAR
     - fft=True needs no statsmodels: its definition (statsmodels' acf with
       unbiased=True, by FFT) is summed here directly while the run of
       positive C(t) is foreseen within the lags that one FFT of the series
-      costs (about 4000 at 512 bits; 3*g, or 3*(g + the geometric rest of
+      costs (about 8000 at 512 bits; 3*g, or 3*(g + the geometric rest of
       the terms), beyond them), and formed beyond that by numpy's FFT as
       statsmodels forms it (padded to the next 2^a*3^b*5^c above 2N);
       pymbar's own raises ImportError without statsmodels, and on Debian
