@@ -72,9 +72,11 @@ NOT KEPT
 """
 
 import logging
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 
+from quorv import _core
 from quorv._core import _compat
 from quorv.compat._arrays import float64, real_array
 
@@ -201,14 +203,38 @@ def _window(chain, c):
     return tau, window
 
 
+# The most memory the walkers' FFTs on threads hold at once: each holds
+# about three arrays of 2*2^k complex values.
+_FFT_MEMORY = 1 << 30
+
+# The fewest points of an FFT worth a thread: in smaller ones the Python
+# work around each FFT, which holds the GIL, takes most of the time (32
+# walkers on 15 threads: 0.87 times the serial time at 32768 points, 1.74
+# times faster at 65536, 3.2 at 131072 and more).
+_THREADED_FFT_POINTS = 1 << 16
+
+
 def _fft_window(deviations, c):
     """(tau(M), M) as emcee finds them, from its FFT of each walker, given
     the walkers' deviations as rows (the same bits as emcee's x - np.mean(x)
-    of each column, which need not be formed again)."""
+    of each column, which need not be formed again). numpy's FFT releases
+    the GIL, so several walkers' FFTs of _THREADED_FFT_POINTS or more run on
+    threads (the default threads of quorv, as many as keep their buffers
+    within _FFT_MEMORY); their functions are added in walker order, as
+    emcee adds them."""
     n_w, n_t = deviations.shape
+    points = 2 * _next_pow_two(n_t)
+    workers = min(_core._default_threads(), n_w, max(1, _FFT_MEMORY // (48 * points)))
+    if points < _THREADED_FFT_POINTS:
+        workers = 1
     f = np.zeros(n_t)
-    for row in deviations:
-        f += _fft_of_deviations(row)
+    if workers < 2:
+        for row in deviations:
+            f += _fft_of_deviations(row)
+    else:
+        with ThreadPoolExecutor(workers) as pool:
+            for acf in pool.map(_fft_of_deviations, deviations):
+                f += acf
     f /= n_w
     taus = 2.0 * np.cumsum(f) - 1.0
     window = auto_window(taus, c)
