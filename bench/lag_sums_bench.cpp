@@ -2,6 +2,7 @@
 // series lengths, and the correlation time with its early stop.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -95,6 +96,45 @@ void lag_sums_on_threads(benchmark::State& state) {
 
 BENCHMARK(lag_sums_on_threads)->ThreadRange(1, 16)->DenseThreadRange(13, 15)->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// What a thread gains at a given number of products: the lags 1 … L of n
+// values split by half blocks over T threads started for the call
+// (run_on_call_threads, as the lag sums start them), with no threshold, so
+// that the time against T = 1 shows where starting a thread pays.
+// Arguments: n, L, T.
+void lag_sums_split(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  const std::int64_t lags = state.range(1);
+  const auto threads = static_cast<int>(state.range(2));
+  const std::vector<double> d = ar1_deviations(n, 0.9);
+  std::vector<double> sums(static_cast<std::size_t>(lags));
+  const std::int64_t item = std::max<std::int64_t>(1, lag_block() / 2);
+  const std::int64_t items = (lags + item - 1) / item;
+  for (auto _ : state) {
+    run_on_call_threads(threads, items, [&](int, std::int64_t k) {
+      const std::int64_t first = 1 + k * item;
+      lag_sums(d.data(), n, first, std::min(lags, first + item - 1),
+               sums.data() + (first - 1), 1);
+    });
+    benchmark::DoNotOptimize(sums.data());
+  }
+  state.counters["products_per_thread"] = static_cast<double>(n * lags / threads);
+}
+
+// 2·10^6 … 16·10^6 products a thread at n = 10^4 and 10^5, each split
+// beside the same lags on one thread.
+void split_arguments(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t per_thread : {2000000, 4000000, 8000000, 16000000})
+    for (const std::int64_t threads : {2, 4, 8, 15})
+      for (const std::int64_t n : {10000, 100000}) {
+        const std::int64_t lags = per_thread * threads / n;
+        if (lags < 64 * threads || lags > n / 2) continue;
+        b->Args({n, lags, 1});
+        b->Args({n, lags, threads});
+      }
+}
+
+BENCHMARK(lag_sums_split)->Apply(split_arguments)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quorv::detail

@@ -155,15 +155,31 @@ sokal_estimate sokal_window(std::span<const double> deviations, std::int64_t wal
   const bool starts_inside = 0.0 < c * tau_0;
   double tau = tau_0;
   const std::int64_t half_block = block_width();
-  const std::int64_t round = lags_per_round(n, threads, half_block);
-  std::vector<double> sums(static_cast<std::size_t>(walkers * round));
+  // Rounds as wide as the products of all the walkers pay threads for, on
+  // threads kept from round to round; a window that starts inside must
+  // reach c·tau at least, so a round on several threads goes that far at
+  // once, in whole waves of the threads.
+  const std::int64_t values = n * walkers;
+  const std::int64_t round = lags_per_round(values, threads, half_block);
+  round_threads kept;
+  std::vector<double> sums;
   const std::int64_t end = std::min(n - 1, max_lag);
-  for (std::int64_t first = 1, width = half_block; first <= end;
-       first += width, width = std::min(round, 2 * width)) {
+  std::int64_t doubling = half_block;
+  for (std::int64_t first = 1, width = half_block; first <= end; first += width) {
+    if (first > 1) {
+      doubling = std::min(round, 2 * doubling);
+      width = doubling;
+      const double reach = c * tau;
+      if (round > half_block && starts_inside && reach >= static_cast<double>(first + width) &&
+          reach <= static_cast<double>(end))
+        width = lags_filling_threads(values, walkers,
+                                     static_cast<std::int64_t>(std::ceil(reach)) - first + 1, threads);
+    }
     const std::int64_t last = std::min(end, first + width - 1);
+    sums.resize(static_cast<std::size_t>(walkers * width));
     std::vector<lag_series> rows;
     for (std::int64_t k = 0; k < walkers; ++k) rows.push_back({row(k).data(), n, sums.data() + k * width});
-    lag_sums(rows, first, last, first == 1 ? 1 : threads);
+    lag_sums(rows, first, last, first == 1 ? 1 : threads, &kept);
     for (std::int64_t t = first; t <= last; ++t) {
       running += walker_mean(sums.data() + (t - first), width);
       tau = 2.0 * running - 1.0;
