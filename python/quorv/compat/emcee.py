@@ -145,6 +145,23 @@ def _fft_of_deviations(d):
     return acf
 
 
+def _walker_functions(deviations):
+    """emcee's function_1d of each walker's row of deviations, in walker
+    order. numpy's FFT releases the GIL: where there are several walkers,
+    several threads (quorv's default) and FFTs of _THREADED_FFT_POINTS or
+    more, the walkers are transformed on threads, as many at once as keep
+    their buffers within _FFT_MEMORY."""
+    n_w, n_t = deviations.shape
+    points = 2 * _next_pow_two(n_t)
+    workers = min(_core._default_threads(), n_w, max(1, _FFT_MEMORY // (48 * points)))
+    if workers < 2 or points < _THREADED_FFT_POINTS:
+        for row in deviations:
+            yield _fft_of_deviations(row)
+        return
+    with ThreadPoolExecutor(workers) as pool:
+        yield from pool.map(_fft_of_deviations, deviations)
+
+
 def auto_window(taus, c):
     """The window M of a table taus = tau(0), tau(1), ...: the first index of
     the smallest value of the mask "M < c*tau(M)", the last index when the
@@ -208,33 +225,21 @@ def _window(chain, c):
 _FFT_MEMORY = 1 << 30
 
 # The fewest points of an FFT worth a thread: in smaller ones the Python
-# work around each FFT, which holds the GIL, takes most of the time (32
-# walkers on 15 threads: 0.87 times the serial time at 32768 points, 1.74
-# times faster at 65536, 3.2 at 131072 and more).
+# work around each FFT, which holds the GIL, takes much of the time (32
+# walkers on 15 threads: 0.87 to 1.1 times the serial time at 32768 points,
+# 1.7 times faster at 65536, 2 to 3 times at 131072 and more).
 _THREADED_FFT_POINTS = 1 << 16
 
 
 def _fft_window(deviations, c):
     """(tau(M), M) as emcee finds them, from its FFT of each walker, given
     the walkers' deviations as rows (the same bits as emcee's x - np.mean(x)
-    of each column, which need not be formed again). numpy's FFT releases
-    the GIL, so several walkers' FFTs of _THREADED_FFT_POINTS or more run on
-    threads (the default threads of quorv, as many as keep their buffers
-    within _FFT_MEMORY); their functions are added in walker order, as
-    emcee adds them."""
+    of each column, which need not be formed again). Their functions are
+    added in walker order, as emcee adds them."""
     n_w, n_t = deviations.shape
-    points = 2 * _next_pow_two(n_t)
-    workers = min(_core._default_threads(), n_w, max(1, _FFT_MEMORY // (48 * points)))
-    if points < _THREADED_FFT_POINTS:
-        workers = 1
     f = np.zeros(n_t)
-    if workers < 2:
-        for row in deviations:
-            f += _fft_of_deviations(row)
-    else:
-        with ThreadPoolExecutor(workers) as pool:
-            for acf in pool.map(_fft_of_deviations, deviations):
-                f += acf
+    for acf in _walker_functions(deviations):
+        f += acf
     f /= n_w
     taus = 2.0 * np.cumsum(f) - 1.0
     window = auto_window(taus, c)
