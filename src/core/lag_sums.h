@@ -43,9 +43,9 @@ void lag_sums(std::span<const lag_series> series, std::int64_t first, std::int64
 int lag_sum_threads(std::int64_t n, std::int64_t lags, int threads);
 
 // The products a thread must be given to pay for its start: with 2^23
-// (8·10^6, about 0.2 ms at 512 bits) each, 2 to 15 threads sum 1.35 to 3.5
-// times faster than one; with half of that they are barely faster, or
-// slower.
+// (8·10^6, about 0.2 ms at 512 bits) each, 2 to 15 threads started for the
+// call sum 1.05 to 1.6 times faster than one, with twice that 1.2 to 2.8
+// times; with half of it they are slower (0.7 to 0.9 times).
 inline constexpr std::int64_t thread_products = std::int64_t{1} << 23;
 
 // How many consecutive lags one block of the active form sums side by side: a
