@@ -119,13 +119,22 @@ namespace {
 // per lag as a whole one and gives a round of few blocks twice the threads.
 std::int64_t thread_item() { return std::max<std::int64_t>(1, lag_block() / 2); }
 
+// The threads that `lags` lags of `values` values in all pay for, at most
+// `threads` and `items`: in double, since the products of a round as wide
+// as the longest window of a long series can pass 2^63.
+int round_workers(std::int64_t values, std::int64_t lags, std::int64_t items, int threads) {
+  const double paying = static_cast<double>(values) * static_cast<double>(lags) /
+                        static_cast<double>(thread_products);
+  const double workers =
+      std::min({static_cast<double>(threads), static_cast<double>(items), paying});
+  return workers >= 1 ? static_cast<int>(workers) : 1;
+}
+
 }  // namespace
 
 int lag_sum_threads(std::int64_t n, std::int64_t lags, int threads) {
   const std::int64_t block = thread_item();
-  const std::int64_t blocks = (lags + block - 1) / block;
-  const std::int64_t paying = n * lags / thread_products;
-  return static_cast<int>(std::max<std::int64_t>(1, std::min({std::int64_t{threads}, blocks, paying})));
+  return round_workers(n, lags, (lags + block - 1) / block, threads);
 }
 
 std::int64_t lags_per_round(std::int64_t n, int threads, std::int64_t width) {
@@ -135,13 +144,6 @@ std::int64_t lags_per_round(std::int64_t n, int threads, std::int64_t width) {
 }
 
 namespace {
-
-// The threads lag_sums starts for `items` items of `lags` lags over
-// `values` values in all.
-int round_workers(std::int64_t values, std::int64_t lags, std::int64_t items, int threads) {
-  return static_cast<int>(std::max<std::int64_t>(
-      1, std::min({std::int64_t{threads}, items, values * lags / thread_products})));
-}
 
 std::int64_t ceiling_of(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
 
