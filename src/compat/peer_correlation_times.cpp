@@ -87,9 +87,8 @@ std::vector<double> joined(std::span<const double> x, std::span<const double> y)
 // bits on one core, for n = 10^4 … 10^6; the narrower forms sum the lags
 // at about half (256 bits), an eighth (128) and a thirtieth (the plain
 // loop) of that rate, and are given as much fewer. Threads are not
-// counted: they sum the lags several times faster on a quiet host but
-// hardly faster on a loaded one, where a budget that counted them would
-// lose to the FFT by as much.
+// counted: the way taken (the exact sums or the FFT) decides the bits of
+// the answer, which must not depend on the number of threads.
 std::int64_t fft_lag_budget() {
   switch (active_vector_form()) {
     case vector_form::v512: return 8192;
