@@ -59,7 +59,9 @@ std::int64_t lag_block();
 // sums its first round of `width` lags on one thread, since most runs end
 // within it, and each later round twice as wide as the one before, up to
 // this: a long run's wall time falls with the threads, while a short one
-// sums at most about twice the lags it needs.
+// sums at most about twice the lags it needs. A caller that can foresee a
+// lag it will need goes that far at once instead, in whole waves
+// (lags_filling_threads below), when this is wider than `width`.
 std::int64_t lags_per_round(std::int64_t n, int threads, std::int64_t width);
 
 // The lags, `lags` or more, whose items fill every thread that lag_sums
