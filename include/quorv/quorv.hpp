@@ -54,8 +54,8 @@ struct series_summary {
 // Works in n more doubles (the deviations from the mean). The lags are
 // summed on up to `threads` threads (0: QUORV_NUM_THREADS when it is set,
 // otherwise every processor the process may run on), split by blocks of
-// lags, each thread given at least 4·10^6 products or none: the same bits
-// on any number. Throws quorv::data_error("not enough data") for n < 2,
+// lags, each thread given at least 2^23 (8·10^6) products or none: the
+// same bits on any number. Throws quorv::data_error("not enough data") for n < 2,
 // std::invalid_argument for a negative thread count.
 QUORV_API series_summary summarize_series(std::span<const double> values, int threads = 0);
 
