@@ -177,6 +177,48 @@ TEST(peer_correlation_times_threads, every_thread_count_gives_one_threads_bits) 
   EXPECT_FALSE(adjusted_inefficiency_terms(walk, 3, 100, 4).complete);
 }
 
+// White noise smoothed by a Gaussian of width `width` (its correlation
+// falls slowly at first), plus 10% of white noise: a window foreseen
+// beyond a budget only some lags in, at a lag that may fall inside a round
+// on several threads.
+std::vector<double> smoothed_noise(std::uint64_t seed, std::size_t n, double width) {
+  const auto reach = static_cast<std::size_t>(4 * width);
+  const std::vector<double> noise = quorv_test::ar1(seed, n + 2 * reach, 0.0);
+  const std::vector<double> extra = quorv_test::ar1(seed + 1, n, 0.0);
+  std::vector<double> kernel;
+  for (std::size_t k = 0; k <= 2 * reach; ++k) {
+    const double u = (static_cast<double>(k) - static_cast<double>(reach)) / width;
+    kernel.push_back(std::exp(-u * u));
+  }
+  double kernel_norm = 0;
+  for (const double k : kernel) kernel_norm += k * k;
+  std::vector<double> x(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    double sum = 0;
+    for (std::size_t k = 0; k < kernel.size(); ++k) sum += kernel[k] * noise[i + k];
+    x[i] = std::sqrt(0.9 / kernel_norm) * sum + std::sqrt(0.1) * extra[i];
+  }
+  return x;
+}
+
+// The way taken at a budget (the exact sums, or -1 and an incomplete run:
+// the package's FFT) and every figure must not depend on the threads.
+TEST(peer_correlation_times_threads, the_way_taken_at_a_budget_does_not_depend_on_the_threads) {
+  const std::vector<double> d = deviations(smoothed_noise(33, 40000, 200));
+  for (std::int64_t budget = 100; budget <= 8200; budget += 50) {
+    const auto sokal = sokal_window(d, 1, 5.0, budget, 1);
+    const auto terms = adjusted_inefficiency_terms(d, 3, budget, 1);
+    for (const int threads : {4, 16}) {
+      const auto got = sokal_window(d, 1, 5.0, budget, threads);
+      EXPECT_EQ(got.window, sokal.window) << "budget " << budget << ", " << threads << " threads";
+      EXPECT_EQ(bits(got.tau), bits(sokal.tau)) << "budget " << budget << ", " << threads << " threads";
+      const auto got_terms = adjusted_inefficiency_terms(d, 3, budget, threads);
+      EXPECT_EQ(got_terms.complete, terms.complete) << "budget " << budget << ", " << threads << " threads";
+      EXPECT_EQ(got_terms.terms, terms.terms) << "budget " << budget << ", " << threads << " threads";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(forms, peer_correlation_times_form, testing::ValuesIn(supported_vector_forms()),
                          form_name);
 

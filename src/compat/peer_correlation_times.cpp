@@ -45,6 +45,14 @@ double foreseen_rest(double f, std::int64_t t) {
   return f * r / (1 - r);
 }
 
+// Whether the way (the exact sums or the package's FFT) is foreseen at lag
+// t: at every half block and at the last lag within the budget, lags that
+// do not depend on how wide the rounds are, so that the way taken, and so
+// the bits, do not depend on the number of threads.
+bool foresight_lag(std::int64_t t, std::int64_t end, std::int64_t half_block) {
+  return t % half_block == 0 || t == end;
+}
+
 // The sum of g over the lags of `rule`, the numerators of C(t), 2·(n − t)
 // times the covariance over it, formed by `numerators(first, last, out)` a
 // block of lags at a time; a fast rule skips the blocks that hold none of
@@ -180,7 +188,8 @@ sokal_estimate sokal_window(std::span<const double> deviations, std::int64_t wal
     for (std::int64_t k = 0; k < walkers; ++k) rows.push_back({row(k).data(), n, sums.data() + k * width});
     lag_sums(rows, first, last, first == 1 ? 1 : threads, &kept);
     for (std::int64_t t = first; t <= last; ++t) {
-      running += walker_mean(sums.data() + (t - first), width);
+      const double f = walker_mean(sums.data() + (t - first), width);
+      running += f;
       tau = 2.0 * running - 1.0;
       if ((static_cast<double>(t) < c * tau) != starts_inside)
         return starts_inside ? found(t, tau) : found(0, tau_0);
@@ -188,13 +197,12 @@ sokal_estimate sokal_window(std::span<const double> deviations, std::int64_t wal
         return found(-1, tau);
       // A running sum that is not a number keeps every later mask false.
       if (!starts_inside && std::isnan(running)) return found(n - 1, tau);
+      // A window foreseen beyond the budget: the rest is the FFT's, rather
+      // than after more rounds, each twice as wide as the last.
+      if (starts_inside && end < n - 1 && foresight_lag(t, end, half_block) &&
+          c * (tau + 2 * foreseen_rest(f, t)) > static_cast<double>(max_lag))
+        return found(-1, tau);
     }
-    // A window foreseen beyond the budget: the rest is the FFT's, rather
-    // than after more rounds, each twice as wide as the last.
-    const double f_last = walker_mean(sums.data() + (last - first), width);
-    if (starts_inside && end < n - 1 &&
-        c * (tau + 2 * foreseen_rest(f_last, last)) > static_cast<double>(max_lag))
-      return found(-1, tau);
   }
   if (end < n - 1) return found(-1, tau);
   return starts_inside ? found(0, tau_0) : found(n - 1, tau);
@@ -255,17 +263,14 @@ adjusted_terms adjusted_inefficiency_terms(std::span<const double> d, double min
       terms.push_back(2.0 * c * (1.0 - static_cast<double>(t) / static_cast<double>(n)));
       if (std::isnan(terms.back())) return result;
       g += terms.back();
-      // The run of an AR(1) chain ends near 1.5 to 2.5 g: beyond the budget.
-      if (end < n - 1 && 3 * g > static_cast<double>(max_lag)) {
+      // The run of an AR(1) chain ends near 1.5 to 2.5 g: beyond the budget;
+      // the same foreseen from the rest of the terms.
+      if (end < n - 1 && (3 * g > static_cast<double>(max_lag) ||
+                          (foresight_lag(t, end, half_block) &&
+                           3 * (g + 2 * foreseen_rest(c, t)) > static_cast<double>(max_lag)))) {
         result.complete = false;
         return result;
       }
-    }
-    // The same foreseen at the end of the round from the rest of the terms.
-    const double c_last = terms.back() / (2.0 * (1.0 - static_cast<double>(last) / static_cast<double>(n)));
-    if (end < n - 1 && 3 * (g + 2 * foreseen_rest(c_last, last)) > static_cast<double>(max_lag)) {
-      result.complete = false;
-      return result;
     }
   }
   result.complete = end == n - 1;
