@@ -210,6 +210,12 @@ def test_what_emcee_gets_wrong_is_a_clear_error_here():
         q_emcee.function_1d(np.zeros((3, 3)))
     with pytest.raises(TypeError, match="real numbers"):
         q_emcee.integrated_time(np.array([1 + 2j, 3, 4j] * 10))
+    for x in [SERIES["ar1 0.9"], LONG_WALK]:  # the exact sums' way and the FFT's
+        with pytest.raises(TypeError, match="c must be a real number"):
+            q_emcee.integrated_time(x, c="5")
+    # A sampler's get_chain keeps the steps before the end: none for thin < 0.
+    with pytest.raises(ValueError, match="at least one step"):
+        q_emcee.get_autocorr_time(SERIES["ar1 0.9"][:, np.newaxis, np.newaxis], thin=-1)
 
 
 # pymbar
@@ -348,7 +354,7 @@ def test_the_integrated_autocorrelation_times_are_pymbars(timeseries, name):
 
 
 @pytest.mark.parametrize("name", ["white noise", "ar1 0.9", "float32", "integers", "five values"])
-@pytest.mark.parametrize("N_max, norm", [(None, True), (25, True), (10, False), (10**6, True)])
+@pytest.mark.parametrize("N_max, norm", [(None, True), (25, True), (10, False), (10**6, True), (-1, True)])
 def test_the_normalized_fluctuation_correlation_function_is_pymbars(timeseries, name, N_max, norm):
     a = SERIES[name]
     b = a[::-1] + ar1(a.size, 0.5, 60)
@@ -510,6 +516,7 @@ def test_detect_equilibration_fails_as_pymbar_does(timeseries):
         (np.arange(10.0), True, 0),
         (np.arange(10.0), True, 1.5),
         (np.arange(10.0), True, -2),
+        (np.arange(10.0), True, 2**63),
     ]:
         ours, theirs = outcome(q_pymbar.detect_equilibration, *args), outcome(
             timeseries.detectEquilibration, *args
@@ -563,6 +570,17 @@ def test_what_pymbar_gets_wrong_is_a_clear_error_here():
     for bad in [None, "text", np.array([1j, 2, 3])]:
         with pytest.raises(TypeError, match="real numbers"):
             q_pymbar.statistical_inefficiency(bad)
+    for x in [SERIES["ar1 0.9"], LONG_WALK]:  # the exact sums' way and the FFT's
+        for call in [
+            lambda: q_pymbar.statistical_inefficiency(x, mintime="3"),
+            lambda: q_pymbar.statistical_inefficiency(x, mintime="3", fft=True),
+            lambda: q_pymbar.statistical_inefficiency_fft(x, mintime="3"),
+        ]:
+            with pytest.raises(TypeError, match="mintime must be a real number"):
+                call()
+    for conservative in [False, True]:  # pymbar's loop never ends, or no index
+        with pytest.raises(ValueError, match="at least 1"):
+            q_pymbar.subsample_correlated_data(SERIES["ar1 0.5"], g=-1.0, conservative=conservative)
     assert issubclass(q_pymbar.ParameterError, ValueError)
 
 

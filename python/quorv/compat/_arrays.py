@@ -17,6 +17,16 @@ def real_array(values, name):
     return array
 
 
+def real_number(value, name):
+    """value, a real number (a Python or numpy scalar, or a 0-d array), as a
+    float. Raises TypeError for anything else (a string, None, complex),
+    which the packages' own arithmetic refuses only on some of its paths."""
+    array = None if value is None else np.asarray(value)
+    if array is None or array.dtype.kind not in "biuf" or array.ndim != 0:
+        raise TypeError(f"{name} must be a real number, not {type(value).__name__}")
+    return float(value)
+
+
 def float64(values):
     """values as the compiled sums read them: a C-contiguous float64 array
     (the same array when it is one already)."""

@@ -68,7 +68,12 @@ KEPT FROM EMCEE
 NOT KEPT
     - An empty chain raises ValueError (emcee: IndexError).
     - Complex values, strings, None and objects raise TypeError (emcee
-      takes the real part of a complex FFT of complex values).
+      takes the real part of a complex FFT of complex values), and so does
+      a c that is not a real number (emcee refuses a string only on some
+      of its paths).
+    - get_autocorr_time of an array keeps, as a sampler's get_chain does,
+      the steps before the chain's end: a negative thin leaves none
+      (ValueError) instead of reversing the chain.
 """
 
 import logging
@@ -78,7 +83,7 @@ import numpy as np
 
 from quorv import _core
 from quorv._core import _compat
-from quorv.compat._arrays import float64, real_array
+from quorv.compat._arrays import float64, real_array, real_number
 
 __all__ = ["function_1d", "integrated_time", "auto_window", "get_autocorr_time", "AutocorrError"]
 
@@ -285,6 +290,7 @@ def integrated_time(x, c=5, tol=50, quiet=False):
     help). Raises AutocorrError, with the estimates as its attribute tau,
     when tol*tau > n_steps for a parameter and quiet is false."""
     x = _as_chain(x)
+    real_number(c, "c")
     n_t = x.shape[0]
     tau_est, _ = _estimates(x, c)
 
@@ -310,12 +316,13 @@ def get_autocorr_time(chain, discard=0, thin=1, c=5, tol=50, quiet=False):
     chain: the array of shape (n_steps, n_walkers, n_dim) that the
     sampler's get_chain() returns, or the sampler (or its backend) itself.
     discard: the steps dropped as burn-in; thin: every thin-th step kept
-    after them. As emcee: the steps chain[discard + thin - 1 :: thin] (the
+    after them. As emcee: the steps chain[discard + thin - 1 : n_steps : thin] (the
     first kept is the thin-th after the burn-in), and the estimate is thin
     times integrated_time of them with c, tol and quiet, so that it is in
     steps, not in thinned steps."""
     if hasattr(chain, "get_chain"):
         steps = chain.get_chain(discard=discard, thin=thin)
     else:
-        steps = real_array(chain, "chain")[discard + thin - 1 :: thin]
+        steps = real_array(chain, "chain")
+        steps = steps[discard + thin - 1 : len(steps) : thin]
     return thin * integrated_time(steps, c=c, tol=tol, quiet=quiet)

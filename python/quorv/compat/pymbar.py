@@ -137,7 +137,10 @@ KEPT FROM PYMBAR
       range(0, T, ceil(g)), otherwise the indices are round(n*g) (with
       Python's rounding, in g's own type, so a float32 g from
       detect_equilibration rounds as there), and a g below 1 raises
-      IndexError as there.
+      IndexError as there; a negative g, for which pymbar's loop never
+      ends, raises ValueError; a mintime that is not a real number (a
+      string) raises TypeError on every path, not only where pymbar's
+      arithmetic refuses it.
     - fft=True needs no statsmodels: its definition (statsmodels' acf with
       unbiased=True, by FFT) is summed here directly while the run of
       positive C(t) is foreseen within the lags that one FFT of the series
@@ -172,7 +175,7 @@ import warnings
 import numpy as np
 
 from quorv._core import _compat
-from quorv.compat._arrays import float64, real_array
+from quorv.compat._arrays import float64, real_array, real_number
 
 __all__ = [
     "statistical_inefficiency",
@@ -279,6 +282,7 @@ def statistical_inefficiency(A_n, B_n=None, fast=False, mintime=3, fft=False):
     Raises ParameterError when the lengths differ or the covariance is 0.
     See the module's help for the definitions."""
     A_n = _series(A_n, "A_n")
+    real_number(mintime, "mintime")
     if fft and B_n is None:
         return _fft_inefficiency(A_n, mintime)
     if B_n is None:  # pymbar's copy of A_n gives the same mean and deviations
@@ -315,6 +319,7 @@ def statistical_inefficiency_fft(A_n, mintime=3, memsafe=None):
     the FFT of the series, and by numpy's FFT as pymbar does beyond.
     memsafe does nothing (pymbar: a FutureWarning when it is given)."""
     A_n = _series(A_n, "A_n")
+    real_number(mintime, "mintime")
     if memsafe is not None:
         warnings.warn(
             "NumPy's FFT pack now uses an LRU cache to fix the very problem that the memsafe keyword "
@@ -407,9 +412,10 @@ def normalized_fluctuation_correlation_function(A_n, B_n=None, N_max=None, norm=
         raise ParameterError(
             "Sample covariance sigma_AB^2 = 0 -- cannot compute statistical inefficiency"
         )
-    numerators = np.empty(N_max + 1)
+    numerators = np.empty(N_max + 1)  # N_max = -1: pymbar's empty function
     # Lag 0 by numpy's sum, as pymbar's, so that C(0) is pymbar's to the bit.
-    numerators[0] = np.sum(dA_n * dB_n + dB_n * dA_n)
+    if N_max >= 0:
+        numerators[0] = np.sum(dA_n * dB_n + dB_n * dA_n)
     if N_max >= 1 and np.array_equal(dA_n, dB_n):
         numerators[1:] = 2.0 * _compat.lag_products(float64(dA_n), None, 1, int(N_max))
     elif N_max >= 1:
@@ -630,6 +636,7 @@ def detect_equilibration(A_t, fast=True, nskip=1):
     g_t = np.ones([T - 1], np.float32)
     Neff_t = np.ones([T - 1], np.float32)
     range(0, T - 1, nskip)  # pymbar's candidates: the same errors for a bad nskip
+    nskip = min(nskip, T)  # any step from T - 1 on gives the one start 0
     starts = np.arange(0, T - 1, nskip)
     x = np.ascontiguousarray(A_t, dtype=np.float64)
     differs = np.flatnonzero(x != x[-1])
@@ -710,6 +717,8 @@ def subsample_correlated_data(A_t, g=None, fast=False, conservative=False, verbo
         if verbose:
             print("g = %f" % g)
 
+    if g < 0:  # pymbar's loop would never end, its list growing without bound
+        raise ValueError(f"g must be a statistical inefficiency, at least 1, not {g}")
     if conservative:
         stride = int(math.ceil(g))
         if verbose:
