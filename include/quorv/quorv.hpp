@@ -248,8 +248,10 @@ class lag_accumulator;
 // bits, and gamma_method of it agrees with gamma_method of the values in
 // memory within a few units of rounding (the lags within a segment are
 // double sums of the values less the segment's first value; all else is
-// summed exactly and rounded once). No mean or shift is asked of the
-// caller. add() allocates nothing. Each exact lag sum takes about 1.1 kB:
+// summed exactly and rounded once). Those double sums hold values whose
+// largest magnitude lies within about 3·10^-136 … 3·10^141; beyond, every
+// figure but the value is not a number (the values in memory take any
+// magnitude). No mean or shift is asked of the caller. add() allocates nothing. Each exact lag sum takes about 1.1 kB:
 // 4.7 MB for L = 4096 and p = 1.
 class QUORV_API series_accumulator {
  public:
@@ -333,7 +335,8 @@ QUORV_API gamma_result derived_gamma_method(
 // O(log N) memory. Each merged segment is blocked from its own start (at a
 // seam a level drops at most one unpaired value). Throws
 // quorv::data_error("not enough data") for N < 2 and std::invalid_argument
-// for an observable outside 0 … p − 1.
+// for an observable outside 0 … p − 1; the error is not a number for values
+// beyond the accumulator's range (above).
 struct blocking_result {
   double error;         // sqrt(s_j²/n_j); 0 for a constant series
   std::int64_t level;   // j

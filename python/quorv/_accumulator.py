@@ -21,7 +21,9 @@ class Accumulator(_core.Accumulator):
     gamma_method(...), derived_gamma_method(f, ...): the Gamma-method as
     quorv.gamma_method of the values gives it (within a few units of
     rounding), the window searched up to max_lag; blocking(): the blocking
-    error of Flyvbjerg and Petersen at Jonsson's level.
+    error of Flyvbjerg and Petersen at Jonsson's level. Values whose largest
+    magnitude lies beyond about 3e-136 ... 3e141 give nan for every figure
+    but the value (the segments' own sums are plain doubles).
     pickle, to_bytes() and Accumulator.from_bytes(data): a versioned, checked
     byte form; damaged or foreign bytes raise ValueError.
 

@@ -218,6 +218,8 @@ def gamma_method(values, S=1.5, window=None, chain_axis=0, draw_axis=1, threads=
     accumulated series (see help(quorv.Accumulator)).
     """
     if _accumulator.is_accumulated(values):
+        _arguments.thread_count(threads)  # checked as for arrays; the sums are formed already
+        _arguments.default_axes(chain_axis, draw_axis)
         return _accumulator.gamma_method_of(values, S, window, tau_exp, n_sigma)
     # A list stays a list of replicas, as it always was, whatever it holds.
     if isinstance(values, np.ndarray) and values.ndim >= 3:

@@ -48,6 +48,29 @@ def test_merged_segments_give_the_figures_of_the_values(offset):
                  quorv.gamma_method(replicas))
 
 
+@pytest.mark.parametrize("scale", [1e140, 1e-130, 1e160, 1e-170])
+def test_values_far_from_one_give_the_figures_or_none(scale):
+    # The running sums are plain doubles: within about 1e+-135 they give the
+    # figures of the values, beyond it none (their squares would overflow, or
+    # fall below the normal range and give plausible, wrong figures).
+    x = ar1(5, 4_000, 0.5) * scale
+    streamed, in_memory = quorv.Accumulator(64).add(x), quorv.gamma_method(x)
+    if 1e-135 < scale < 1e141:
+        assert_agree(streamed.gamma_method(), in_memory)
+        assert streamed.blocking()[0] / scale == pytest.approx(in_memory.error / scale, rel=0.5)
+    else:
+        result = streamed.gamma_method()
+        assert result.value == pytest.approx(in_memory.value, rel=1e-12)
+        assert all(math.isnan(getattr(result, field)) for field in FIELDS[1:])
+        assert "error not a number" in result.verdict and math.isnan(streamed.blocking()[0])
+
+
+def test_an_anticorrelated_search_stopped_by_max_lag_says_so():
+    x = ar1(6, 100_000, -0.97)  # its window lies beyond 16 lags, taken in pairs
+    for max_lag in (15, 16):
+        assert quorv.Accumulator(max_lag).add(x).gamma_method().verdict == ("window reached the largest lag",)
+
+
 def test_observables_in_place_and_derived_quantities():
     noise = ar1(2, 30_000, 0.8)
     samples = np.stack([1e6 + noise, 2e6 + 0.5 * noise + np.sin(np.arange(noise.size))], axis=1)
@@ -93,6 +116,9 @@ def test_mistakes_are_type_and_value_errors():
         (lambda: quorv.Accumulator.from_bytes("text"), TypeError),
         (lambda: a.gamma_method(), ValueError),  # not enough data
         (lambda: a.add([1.0, 2.0]).gamma_method(S=-1), ValueError),
+        (lambda: quorv.gamma_method(a, threads="many"), TypeError),  # checked as for arrays
+        (lambda: quorv.gamma_method(a, threads=-3), ValueError),
+        (lambda: quorv.gamma_method([a, a], chain_axis=1, draw_axis=0), ValueError),
     ]:
         with pytest.raises(error):
             call()

@@ -1,5 +1,6 @@
 // The public accumulator over detail::lag_accumulator, and the Γ-method of
 // accumulated replicas.
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -106,6 +107,8 @@ blocking_result blocking_error(const series_accumulator& series, std::int64_t ob
   if (observable < 0 || observable >= series.observables())
     throw std::invalid_argument("observable must lie in 0 ... " +
                                 std::to_string(series.observables() - 1));
+  if (!series.state().running_sums_hold(observable))
+    return {std::numeric_limits<double>::quiet_NaN(), 0, 0, false};
   const double mean =
       series.state().total(observable).rounded() / static_cast<double>(series.count());
   const detail::blocking_estimate b = series.state().blocking(observable).estimate(mean);

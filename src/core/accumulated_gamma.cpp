@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -86,6 +87,16 @@ observable_means means_of(std::span<const lag_accumulator* const> replicas, std:
     means.of_replica[r] = means.first + residual.rounded_scaled(-e) / length;
   }
   return means;
+}
+
+// Whether every replica's running sums hold every observable's fluctuations
+// (lag_accumulator::running_sums_hold): otherwise Γ is not a number, and so
+// is every figure but the value.
+bool running_sums_hold(std::span<const lag_accumulator* const> replicas) {
+  for (const lag_accumulator* replica : replicas)
+    for (std::int64_t alpha = 0; alpha < replica->observables(); ++alpha)
+      if (!replica->running_sums_hold(alpha)) return false;
+  return true;
 }
 
 // Γ(0) … Γ(W_max), all formed at once.
@@ -174,7 +185,10 @@ gamma_result accumulated_gamma_analysis(std::span<const lag_accumulator* const> 
     return sum / static_cast<double>(layout.total);
   });
   const projection_scale scale = projection_of(point.gradient, means);
-  formed_autocovariances autocovariances(projected_autocovariances(centred, scale, layout));
+  std::vector<double> projected = projected_autocovariances(centred, scale, layout);
+  if (!running_sums_hold(replicas))
+    std::fill(projected.begin(), projected.end(), std::numeric_limits<double>::quiet_NaN());
+  formed_autocovariances autocovariances(std::move(projected));
   // One observable's blocks are its deviations' (of several, they are not kept).
   const blocks_source blocks = [&](std::int64_t) {
     return p == 1 ? blocks_of(replicas, means[0].real_overall(),
@@ -183,9 +197,13 @@ gamma_result accumulated_gamma_analysis(std::span<const lag_accumulator* const> 
   };
   gamma_result result = gamma_figures(autocovariances, blocks, point.values, layout, options, scale.exponent);
   const auto bit = [](gamma_reason reason) { return std::uint32_t{1} << static_cast<int>(reason); };
+  // The search ends at W_max = min(max_lag, N/2); short of N/2 it ended at
+  // max_lag, whatever window it reports (an anticorrelated series' rule
+  // takes lags in pairs and may stop one short of it). Figures that are not
+  // a number were not searched for.
   const bool stopped_at_largest_lag = !result.window_found &&
-                                      result.window == replicas[0]->max_lag() &&
-                                      replicas[0]->max_lag() < layout.shortest / 2;
+                                      replicas[0]->max_lag() < layout.shortest / 2 &&
+                                      (result.verdict & bit(gamma_reason::error_not_a_number)) == 0;
   if (stopped_at_largest_lag && (result.verdict & bit(gamma_reason::no_window_found)) != 0)
     result.verdict = (result.verdict & ~bit(gamma_reason::no_window_found)) |
                      bit(gamma_reason::largest_lag);

@@ -299,6 +299,11 @@ double lag_accumulator::largest_magnitude(std::int64_t alpha) const {
   return largest;
 }
 
+bool lag_accumulator::running_sums_hold(std::int64_t alpha) const {
+  const double largest = largest_magnitude(alpha);
+  return !(largest > std::ldexp(1.0, 470)) && !(largest > 0 && largest < std::ldexp(1.0, -450));
+}
+
 std::vector<double> lag_accumulator::centred_sums(std::span<const double> means,
                                                   std::span<const double> corrections,
                                                   std::span<const int> exponents,

@@ -82,6 +82,15 @@ class lag_accumulator {
   // The largest |x| of observable α (0 for none; not-a-number values left out).
   double largest_magnitude(std::int64_t alpha) const;
 
+  // Whether observable α's running sums hold its fluctuations: the shifted
+  // lag sums and the blocking's sums are plain doubles of the values
+  // shifted by a first value, so values beyond 2^470 (about 3·10^141) would
+  // let their squares over 2^62 values overflow, and values whose largest
+  // is below 2^-450 (about 3·10^-136) would put the squares of fluctuations
+  // of a unit in their last place below the normal range. Outside, no figure
+  // of the accumulator is formed.
+  bool running_sums_hold(std::int64_t alpha) const;
+
   // The blocking of observable α's values.
   blocking_accumulator blocking(std::int64_t alpha) const;
 
