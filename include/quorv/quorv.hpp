@@ -295,7 +295,9 @@ class QUORV_API series_accumulator {
   std::int64_t max_lag() const;      // L
   std::int64_t observables() const;  // p
 
-  // The same state: the same values in the same segments.
+  // The same state: the same values in the same segments, merged in the
+  // same order (the blocking's sums of another order may differ in their
+  // last bits).
   bool operator==(const series_accumulator& other) const;
 
   const detail::lag_accumulator& state() const { return *impl_; }
