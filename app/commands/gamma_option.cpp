@@ -83,6 +83,10 @@ std::string reason_told(gamma_reason reason, const gamma_result& result) {
       std::snprintf(text, sizeof text, "the window reached the largest lag, %lld (raise --max-lag)",
                     static_cast<long long>(result.window));
       return text;
+    case gamma_reason::replicas_disagree:
+      std::snprintf(text, sizeof text, "the replicas' means lie further apart than the error allows (Q = %.2g)",
+                    shown(result.q_value));
+      return text;
   }
   return "";
 }

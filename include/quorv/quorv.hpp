@@ -179,8 +179,9 @@ enum class gamma_reason : std::uint8_t {
   tau_not_positive,    // "tau not positive": τ ≤ 0 or C ≤ 0, or either not a number
   error_not_a_number,  // "error not a number"
   largest_lag,         // "window reached the largest lag": an accumulator's search stopped at its max_lag, short of N/2
+  replicas_disagree,   // "replicas disagree": R ≥ 2 and Q < 0.01
 };
-inline constexpr int gamma_reason_count = 9;
+inline constexpr int gamma_reason_count = 10;
 
 // The word of a reason, e.g. "slow mode".
 QUORV_API const char* gamma_reason_word(gamma_reason reason);

@@ -151,6 +151,19 @@ def test_q_value_is_scipys_upper_incomplete_gamma():
         assert r.q_value == pytest.approx(special.gammaincc((R - 1) / 2, chi2 / 2), rel=1e-12)
 
 
+def test_replicas_whose_means_disagree_are_in_the_verdict():
+    # Q below 0.01: replicas further apart than the error allows (a slow mode
+    # frozen within each, which no window of theirs can see).
+    for shift, flagged in [(0.0, False), (0.4, True)]:
+        replicas = [ar1(200 + r, 2000, 0.5) for r in range(4)]
+        replicas[3] = replicas[3] + shift
+        r = quorv.gamma_method(replicas)
+        assert (r.q_value < 0.01) == flagged and ("replicas disagree" in r.verdict) == flagged
+        streamed = quorv.gamma_method([quorv.Accumulator(100).add(x) for x in replicas])
+        assert ("replicas disagree" in streamed.verdict) == flagged
+    assert "replicas disagree" not in quorv.gamma_method(np.concatenate(replicas)).verdict  # one chain: no Q
+
+
 def test_the_forms_of_the_same_replicas_give_the_same_bits():
     x = ar1(13, 3000, 0.9)
     rows = x.reshape(3, 1000)
@@ -201,7 +214,7 @@ def test_known_cases_and_verdicts():
     assert all(math.isnan(v) for v in (with_nan.value, with_nan.error, with_nan.correlation_time))
     assert not with_nan.window_found and "error not a number" in with_nan.verdict
     assert quorv.gamma_method(np.arange(30.0) % 7, window=3).verdict == ("window given",)
-    assert quorv.gamma_reasons[5] == "slow mode" and len(quorv.gamma_reasons) == 9
+    assert quorv.gamma_reasons[5] == "slow mode" and len(quorv.gamma_reasons) == 10
 
 
 def test_tau_exp_adds_the_tail_and_its_options_are_checked():

@@ -23,6 +23,7 @@ const char* gamma_reason_word(gamma_reason reason) {
     case gamma_reason::tau_not_positive: return "tau not positive";
     case gamma_reason::error_not_a_number: return "error not a number";
     case gamma_reason::largest_lag: return "window reached the largest lag";
+    case gamma_reason::replicas_disagree: return "replicas disagree";
   }
   return "";
 }

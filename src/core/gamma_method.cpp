@@ -412,7 +412,8 @@ gamma_result figures_of(autocovariance_sequence& autocovariances, const blocks_s
   const blocking_table blocks = blocks_of(smallest_blocks_per_window * (window.window + 1));
   result.verdict = verdict_of({layout, window, figures.correlation_time,
                                figures.correlation_time_error, figures.error, figures.C, autocovariance0,
-                               figures.autocorrelation, tail, options.tau_exp, blocks});
+                               figures.autocorrelation, tail, options.tau_exp, blocks,
+                               result.q_value});
   result.autocorrelation = figures.autocorrelation;
   return result;
 }

@@ -96,6 +96,7 @@ std::uint32_t verdict_of(const verdict_input& in) {
   if (slow_mode_seen(in)) verdict |= bit(gamma_reason::slow_mode);
   if (!(in.correlation_time > 0 && in.C > 0)) verdict |= bit(gamma_reason::tau_not_positive);
   if (std::isnan(in.error)) verdict |= bit(gamma_reason::error_not_a_number);
+  if (in.q_value < least_replica_q) verdict |= bit(gamma_reason::replicas_disagree);
   return verdict;
 }
 

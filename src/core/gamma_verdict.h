@@ -24,6 +24,11 @@ inline constexpr double slow_mode_sigmas = 2.5;
 // smaller ones the pairs of lags ≤ W that straddle two blocks, which the
 // prediction weighs smoothly, are too large a share of the sum.
 inline constexpr std::int64_t smallest_blocks_per_window = 4;
+// Replicas whose means lie further apart than the error allows: Q below
+// this, which consistent replicas give in 1 % of runs (Q is uniform), and
+// a slow mode frozen within each replica, which the window cannot see, in
+// more.
+inline constexpr double least_replica_q = 0.01;
 
 // The blocks of 1, 2, 4, … values of each replica (a replica's last,
 // incomplete block left out): per size b, the number M of blocks of all
@@ -55,6 +60,7 @@ struct verdict_input {
   const gamma_tail& tail;
   std::optional<double> tau_exp;
   const blocking_table& blocks;
+  double q_value;  // the replicas' Q, NaN for one
 };
 
 // long_enough: N ≥ 5·(τ + 2·δτ), false when that is not a number.
