@@ -17,18 +17,21 @@ gives a value, an error, tau, delta-tau and a verdict; the table gives
   slow mode     the share of runs whose verdict says "slow mode".
 
 Processes (a, b, c unit-variance AR(1) series x(k) = rho*x(k-1) + sqrt(1 - rho^2)*e(k)):
-  AR(1) rho = 0.9 at N/tau = 20, 50, 100 and 1000, tau = 19; 4 replicas and a
+  AR(1) rho = 0.9 at N/tau = 5, 10, 20, 50, 100 and 1000, tau = 19; 4 replicas and a
   ratio of correlated means (1 + x)/(2 + x/2 + y) at N/tau = 1000;
   a slow mode of small weight, a(0.5) + 0.1*b(0.995), tau = 6.92, at N = 1e4
   and 1e5, also with its true tau_exp = -1/ln 0.995 (n_sigma 1 and 2) and as
-  4 agreeing replicas (the share of q_value < 0.05, nominal 5 %);
-  anticorrelated AR(1) rho = -0.5 and -0.9 at N = 1e3, 1e4, 1e5; an
+  4 agreeing replicas (the share of q_value < 0.01, "replicas disagree",
+  nominal 1 %), and 4 replicas of AR(1) 0.9 each shifted by a frozen offset;
+  anticorrelated AR(1) rho = -0.5 at N = 100, and -0.5 and -0.9 at N = 1e3, 1e4, 1e5; an
   alternating +-1 series of random phase;
-  8 and 2 independent normal values; a window of the caller's far too long
+  50, 8 and 2 independent normal values; a window of the caller's far too long
   (W = 1000 at N = 1e4); a (draws x chains) array read as chains x draws;
   three modes of AR(1), 0.6*a(0.3) + 0.6*b(0.9) + 0.3*c(0.99);
   a sampled physical model: Metropolis sampling of the double well
-  exp(-(x^2 - 1)^2/0.3) (step 0.5), whose mean is 0 by symmetry.
+  exp(-(x^2 - 1)^2/0.3) (step 0.5), whose mean is 0 by symmetry;
+  fractional Gaussian noise of Hurst exponent 0.8 (long memory) at N = 1e3
+  and 1e4, mean 0.
 
 Usage: PYTHONPATH=build/python /usr/bin/python3 bench/gamma_calibration.py [--runs R] [--workers W] [--only SUBSTRING]
 """
@@ -97,6 +100,25 @@ def alternating(rng, n):
     return phase * np.where(np.arange(n) % 2 == 0, 1.0, -1.0)
 
 
+def fractional_noise(rng, n, hurst=0.8):
+    """Fractional Gaussian noise (long memory: rho(t) ~ t^(2H - 2), no finite
+    tau), by circulant embedding of its autocovariance (Davies and Harte)."""
+    t = np.arange(n + 1, dtype=float)
+    gamma = 0.5 * ((t + 1) ** (2 * hurst) - 2 * t ** (2 * hurst) + np.abs(t - 1) ** (2 * hurst))
+    eigenvalues = np.fft.rfft(np.concatenate([gamma, gamma[-2:0:-1]])).real
+    m = 2 * n
+    z = rng.standard_normal(m) + 1j * rng.standard_normal(m)
+    w = np.fft.fft(np.sqrt(np.maximum(np.concatenate([eigenvalues, eigenvalues[-2:0:-1]]), 0) / m) * z)
+    return w.real[:n]
+
+
+def frozen_offsets(rng, n, replicas=4, spread=0.1):
+    """Replicas of AR(1) 0.9, each shifted by its own normal offset (a slow
+    mode frozen within each replica); the offsets' mean is the truth, 0."""
+    return quorv.gamma_method([ar1(rng, n // replicas, 0.9) + spread * rng.standard_normal()
+                               for _ in range(replicas)]), 0.0
+
+
 def one(series, **options):
     return lambda rng, n: (quorv.gamma_method(series(rng, n), **options), 0.0)
 
@@ -126,6 +148,8 @@ def normal(rng, n):
 
 # name: (run, N, exact tau or None)
 PROCESSES = {
+    "AR(1) 0.9, N/tau = 5": (one(rho_09), 95, 19.0),
+    "AR(1) 0.9, N/tau = 10": (one(rho_09), 190, 19.0),
     "AR(1) 0.9, N/tau = 20": (one(rho_09), 380, 19.0),
     "AR(1) 0.9, N/tau = 50": (one(rho_09), 950, 19.0),
     "AR(1) 0.9, N/tau = 100": (one(rho_09), 1900, 19.0),
@@ -141,6 +165,7 @@ PROCESSES = {
     "slow mode, N = 1e5, tau_exp, n_sigma 2": (one(slow_mode, tau_exp=SLOW_TAU_EXP, n_sigma=2.0), 100000,
                                                mixture_tau([1, 0.1], [0.5, 0.995])),
     "slow mode, 4 replicas of 2.5e4": (replicas_of(slow_mode, 4), 100000, mixture_tau([1, 0.1], [0.5, 0.995])),
+    "AR(1) -0.5, N = 100": (one(lambda rng, n: ar1(rng, n, -0.5)), 100, ar1_tau(-0.5)),
     "AR(1) -0.5, N = 1e3": (one(lambda rng, n: ar1(rng, n, -0.5)), 1000, ar1_tau(-0.5)),
     "AR(1) -0.5, N = 1e4": (one(lambda rng, n: ar1(rng, n, -0.5)), 10000, ar1_tau(-0.5)),
     "AR(1) -0.5, N = 1e5": (one(lambda rng, n: ar1(rng, n, -0.5)), 100000, ar1_tau(-0.5)),
@@ -148,12 +173,16 @@ PROCESSES = {
     "AR(1) -0.9, N = 1e4": (one(lambda rng, n: ar1(rng, n, -0.9)), 10000, ar1_tau(-0.9)),
     "AR(1) -0.9, N = 1e5": (one(lambda rng, n: ar1(rng, n, -0.9)), 100000, ar1_tau(-0.9)),
     "alternating +-1, N = 1000": (one(alternating), 1000, None),
+    "50 normal values": (one(normal), 50, 1.0),
     "8 normal values": (one(normal), 8, 1.0),
     "2 normal values": (one(normal), 2, 1.0),
     "window 1000 at N = 1e4, AR(1) 0.9": (one(rho_09, window=1000), 10000, 19.0),
     "transposed 4 x 2500, AR(1) 0.9": (transposed, 10000, 19.0),
     "three modes, N = 1e5": (one(three_modes), 100000, mixture_tau([0.6, 0.6, 0.3], [0.3, 0.9, 0.99])),
     "double well (Metropolis), N = 1e5": (one(double_well), 100000, None),
+    "fractional noise H = 0.8, N = 1e3": (one(fractional_noise), 1000, None),
+    "fractional noise H = 0.8, N = 1e4": (one(fractional_noise), 10000, None),
+    "4 replicas of 5000, AR(1) 0.9, frozen offsets of sd 0.1": (frozen_offsets, 20000, None),
 }
 
 
@@ -184,7 +213,7 @@ def row_of(name, rows):
     sd_tau = np.nanstd(tau, ddof=1)
     dtau_ratio = f"{np.nanmean(dtau) / sd_tau:.2f}" if sd_tau > 0 else "—"
     accepted_coverage = f"{100 * covered[trusted].mean():.1f} %" if trusted.any() else "—"
-    replicas_q = f" (q < 0.05: {100 * np.mean(q < 0.05):.1f} %)" if np.isfinite(q).any() else ""
+    replicas_q = f" (q < 0.01: {100 * np.mean(q < 0.01):.1f} %)" if np.isfinite(q).any() else ""
     return (f"| {name}{replicas_q} | {100 * covered.mean():.1f} % | {ratio:.2f} | {tau_bias} | {dtau_ratio} | "
             f"{100 * trusted.mean():.1f} % | {accepted_coverage} | {100 * slow.mean():.1f} % | "
             f"{int(np.sum(~finite))} |")
