@@ -59,8 +59,8 @@ constexpr value_rule non_negative_number{"a finite number >= 0", [](std::string_
   return number_where(value, [](double x) { return x >= 0 && std::isfinite(x); });
 }};
 
-constexpr value_rule lag_count{"a whole number from 1 to 16777216", [](std::string_view value) {
-  return number_where(value, [](double x) { return x >= 1 && x <= 16777216 && x == std::floor(x); });
+constexpr value_rule lag_count{"a whole number from 1 to 16777215", [](std::string_view value) {
+  return number_where(value, [](double x) { return x >= 1 && x <= 16777215 && x == std::floor(x); });
 }};
 
 constexpr value_rule csv_word{"csv", [](std::string_view value) { return value == "csv"; }};

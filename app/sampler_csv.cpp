@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -61,10 +62,20 @@ std::int64_t field_count(std::string_view line) {
   return static_cast<std::int64_t>(std::count(line.begin(), line.end(), ',')) + 1;
 }
 
+// A number beyond the doubles' range, or below their normal one, which
+// from_chars leaves unread: its rounding by strtod (±inf, a subnormal or
+// ±0), as the records of the other options take it.
+double beyond_range(std::string_view field) {
+  const std::string text(field);
+  return std::strtod(text.c_str(), nullptr);
+}
+
 bool read_number(std::string_view field, double& value) {
   const char* end = field.data() + field.size();
   const auto [stop, fault] = std::from_chars(field.data(), end, value);
-  return fault == std::errc() && stop == end;
+  if (stop != end) return false;
+  if (fault == std::errc::result_out_of_range) value = beyond_range(field);
+  return fault == std::errc() || fault == std::errc::result_out_of_range;
 }
 
 // A line whose first field is not a number names the columns, unless every
@@ -119,7 +130,8 @@ parsed_part parse_part(std::string_view text) {
     text.remove_prefix(std::min(newline + 1, text.size()));
     const std::int64_t number = ++part.lines;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line.front() == '#') continue;
+    // A line of blanks is a blank line, not a header of no names.
+    if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#') continue;
     if (is_header(line)) {
       part.headers.push_back({number, part.rows, std::string(line)});
       expected = field_count(line);

@@ -38,7 +38,7 @@ const std::string bad_S = report("option --gamma[=S]: S must be a finite number 
 const std::string bad_tau_exp = report("option --tau-exp=T: T must be a finite number > 0");
 const std::string bad_n_sigma = report("option --n-sigma=K: K must be a finite number >= 0");
 const std::string bad_max_lag =
-    report("option --max-lag=L: L must be a whole number from 1 to 16777216");
+    report("option --max-lag=L: L must be a whole number from 1 to 16777215");
 
 const cli_case gamma_cases[] = {
     {"ar1_series", {"--gamma"}, ar1_text(),
@@ -120,10 +120,10 @@ const cli_case gamma_cases[] = {
     {"letters_keep_their_limit", {"--max-lag=8", "-s"}, repeat("1\n", 100002), "",
      report("too many data points"), 1},
 
-    // What L may be: a whole number 1 ... 2^24, wherever it stands.
+    // What L may be: a whole number 1 ... 2^24 - 1 (the accumulator's most), wherever it stands.
     {"max_lag_zero", {"--gamma", "--max-lag=0"}, one_to_six, "", bad_max_lag, 1},
     {"max_lag_fraction", {"--gamma", "--max-lag=3.5"}, one_to_six, "", bad_max_lag, 1},
-    {"max_lag_too_large", {"--gamma", "--max-lag=16777217"}, one_to_six, "", bad_max_lag, 1},
+    {"max_lag_too_large", {"--gamma", "--max-lag=16777216"}, one_to_six, "", bad_max_lag, 1},
     {"max_lag_without_value", {"--gamma", "--max-lag"}, one_to_six, "", bad_max_lag, 1},
     {"max_lag_checked_before_any_analysis", {"-s", "--max-lag=x"}, one_to_six, "", bad_max_lag,
      1},

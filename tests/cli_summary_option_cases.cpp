@@ -73,6 +73,15 @@ TEST(cli_summary, the_table_and_the_csv_have_a_line_per_column_and_the_same_figu
             "variable,mean,median,sd,mad,q5,q95,rhat,ess_bulk,ess_tail,mcse_mean,mcse_median,mcse_sd,"
             "mcse_q5,mcse_q95,hdi_low,hdi_high");
   EXPECT_NE(csv.out.find("\nlp__,3.5,3.5,"), std::string::npos);
+  // A line of blanks is a blank line, not a header.
+  const cli_result with_blanks = run_quorv({"--summary=csv"}, chain + " \t \n" + chain + "  \n");
+  EXPECT_EQ(with_blanks.status, 0);
+  EXPECT_EQ(with_blanks.out, csv.out);
+  // Numbers beyond the doubles' range or below their normal one, rounded.
+  const cli_result rounded = run_quorv({"--summary=csv"}, "x,y\n1e-400,1e309\n0,1e-310\n-0,1\n0,2\n");
+  EXPECT_EQ(rounded.status, 0);
+  EXPECT_NE(rounded.out.find("\nx,0,0,"), std::string::npos);
+  EXPECT_NE(rounded.out.find("\ny,inf,"), std::string::npos);
 }
 
 }  // namespace

@@ -159,7 +159,9 @@ TEST(library_threads, one_series_gives_the_same_bits_on_any_number_of_threads) {
     const auto gamma = bits_of(quorv::gamma_method(*series, {}, 1));
     const auto given = bits_of(quorv::gamma_method(*series, given_window, 1));
     const auto table = bits_of(quorv::autocorrelation(*series, 2000, 1));
-    for (const int threads : {2, 3, 8, 16}) {
+    // Far more threads than processors (QUORV_NUM_THREADS may ask for any
+    // number): only those the work pays for start, and no round grows with them.
+    for (const int threads : {2, 3, 8, 16, 1 << 30}) {
       EXPECT_EQ(bits_of(quorv::summarize_series(*series, threads)), summary) << threads;
       EXPECT_EQ(bits_of(quorv::gamma_method(*series, {}, threads)), gamma) << threads;
       EXPECT_EQ(bits_of(quorv::gamma_method(*series, given_window, threads)), given) << threads;

@@ -256,7 +256,7 @@ class lag_accumulator;
 // 4.7 MB for L = 4096 and p = 1.
 class QUORV_API series_accumulator {
  public:
-  // Lags up to max_lag (1 … 2^24) of `observables` observables (1 …
+  // Lags up to max_lag (1 … 2^24 − 1) of `observables` observables (1 …
   // 1024, with observables²·(max_lag + 1) ≤ 2^24); std::invalid_argument
   // otherwise.
   explicit series_accumulator(std::int64_t max_lag, std::int64_t observables = 1);

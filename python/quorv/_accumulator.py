@@ -31,7 +31,7 @@ class Accumulator(_core.Accumulator):
     """
 
     def __init__(self, max_lag, observables=1):
-        super().__init__(_arguments.whole_number(max_lag, "max_lag", 1, 2**24),
+        super().__init__(_arguments.whole_number(max_lag, "max_lag", 1, 2**24 - 1),
                          _arguments.whole_number(observables, "observables", 1, 1024))
 
     def add(self, samples):

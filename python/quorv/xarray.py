@@ -161,7 +161,7 @@ def gamma_method(data, S=1.5, window=None, chain_dim="chain", draw_dim="draw", t
     if _chunked_along(data, draw_dim):
         return _streamed_gamma_method(data, chain_dim, draw_dim, fields, dtypes,
                                       dict(S=S, window=window, tau_exp=tau_exp, n_sigma=n_sigma),
-                                      _arguments.whole_number(max_lag, "max_lag", 1, 2**24),
+                                      _arguments.whole_number(max_lag, "max_lag", 1, 2**24 - 1),
                                       _arguments.whole_number(split_every, "split_every", 2, 2**20))
 
     def results(x):

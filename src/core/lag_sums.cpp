@@ -140,7 +140,8 @@ int lag_sum_threads(std::int64_t n, std::int64_t lags, int threads) {
 std::int64_t lags_per_round(std::int64_t n, int threads, std::int64_t width) {
   const std::int64_t block = lag_block();
   const int workers = lag_sum_threads(n, block * threads, threads);
-  return workers > 1 ? std::max(width, block * workers) : width;
+  // No more lags than the values hold, however many threads are asked for.
+  return workers > 1 ? std::max(width, std::min(block * workers, n)) : width;
 }
 
 namespace {
