@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,6 +48,15 @@ struct part_header {
   std::string text;
 };
 
+// A setting of the sampler's configuration that a comment gives, after
+// `row` of the part's rows of numbers: Stan writes its warmup draws, when
+// save_warmup is set, as the first ceil(num_warmup/thin) rows of a chain.
+struct part_setting {
+  enum class key { num_warmup, save_warmup, thin } what;
+  std::int64_t row;
+  std::int64_t value;
+};
+
 // What a thread makes of a part of the input.
 struct parsed_part {
   std::vector<double> values;
@@ -55,6 +65,7 @@ struct parsed_part {
   std::int64_t leading_count = -1;  // values per row before the part's first header; −1: no such row
   std::int64_t leading_line = 0;
   std::vector<part_header> headers;
+  std::vector<part_setting> settings;
   part_failure failure;
 };
 
@@ -120,6 +131,29 @@ bool read_row(std::string_view line, std::int64_t line_number, std::int64_t expe
   return true;
 }
 
+// The setting that a comment of Stan's configuration gives ("#     thin = 2
+// (Default)"), if it gives one of those that place the warmup draws.
+std::optional<part_setting> setting_of(std::string_view comment, std::int64_t row) {
+  comment.remove_prefix(comment.find_first_not_of("# \t") == std::string_view::npos
+                            ? comment.size()
+                            : comment.find_first_not_of("# \t"));
+  const std::size_t equals = comment.find(" = ");
+  if (equals == std::string_view::npos) return std::nullopt;
+  const std::string_view name = comment.substr(0, equals);
+  std::string_view value = comment.substr(equals + 3);
+  value = value.substr(0, value.find(' '));
+  std::int64_t number = 0;
+  if (value == "true") number = 1;
+  else if (value == "false") number = 0;
+  else if (const auto [stop, fault] = std::from_chars(value.data(), value.data() + value.size(), number);
+           fault != std::errc() || stop != value.data() + value.size() || number < 0)
+    return std::nullopt;
+  if (name == "num_warmup") return part_setting{part_setting::key::num_warmup, row, number};
+  if (name == "save_warmup") return part_setting{part_setting::key::save_warmup, row, number};
+  if (name == "thin" && number >= 1) return part_setting{part_setting::key::thin, row, number};
+  return std::nullopt;
+}
+
 // Parses the whole lines of `text`, stopping at the first fault.
 parsed_part parse_part(std::string_view text) {
   parsed_part part;
@@ -131,7 +165,12 @@ parsed_part parse_part(std::string_view text) {
     const std::int64_t number = ++part.lines;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     // A line of blanks is a blank line, not a header of no names.
-    if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#') continue;
+    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+    if (line.front() == '#') {
+      if (const std::optional<part_setting> setting = setting_of(line, part.rows))
+        part.settings.push_back(*setting);
+      continue;
+    }
     if (is_header(line)) {
       part.headers.push_back({number, part.rows, std::string(line)});
       expected = field_count(line);
@@ -171,14 +210,28 @@ class chain_builder {
   void add(const parsed_part& part) {
     if (part.leading_count >= 0) check_leading_rows(part);
     std::int64_t row = 0;
+    std::size_t setting = 0;
+    // The settings up to a row take effect before the row does (a chain's
+    // configuration comes before its header).
+    const auto settings_until = [&](std::int64_t until) {
+      for (; setting < part.settings.size() && part.settings[setting].row <= until; ++setting)
+        take(part.settings[setting]);
+    };
+    // Every row holds a value per column (a row that does not has failed).
+    std::size_t at = 0;  // the part's values taken so far
+    const auto rows_until = [&](std::int64_t until) {
+      take_rows(part.values.data() + at, until - row, out_.names.size());
+      at += static_cast<std::size_t>(until - row) * out_.names.size();
+      row = until;
+    };
     for (const part_header& header : part.headers) {
-      rows_ += header.row - row;
-      row = header.row;
+      settings_until(header.row);
+      rows_until(header.row);
       start_chain(header);
     }
-    rows_ += part.rows - row;
+    settings_until(part.rows);
+    rows_until(part.rows);
     if (part.failure.what != part_failure::kind::none) report(part.failure);
-    out_.values.append(part.values.data(), part.values.size());
     lines_ += part.lines;
   }
 
@@ -202,8 +255,27 @@ class chain_builder {
                                number_text(columns), " columns"});
   }
 
+  void take(const part_setting& s) {
+    switch (s.what) {
+      case part_setting::key::num_warmup: num_warmup_ = s.value; break;
+      case part_setting::key::save_warmup: save_warmup_ = s.value != 0; break;
+      case part_setting::key::thin: thin_ = s.value; break;
+    }
+  }
+
+  // `count` rows of `columns` values of the current chain, its warmup draws
+  // left out.
+  void take_rows(const double* values, std::int64_t count, std::size_t columns) {
+    const std::int64_t skipped = std::min(count, warmup_left_);
+    warmup_left_ -= skipped;
+    rows_ += count - skipped;
+    const std::size_t from = static_cast<std::size_t>(skipped) * columns;
+    out_.values.append(values + from, static_cast<std::size_t>(count) * columns - from);
+  }
+
   void start_chain(const part_header& header) {
     if (out_.chains > 0) finish_chain();
+    warmup_left_ = save_warmup_ ? (num_warmup_ + thin_ - 1) / thin_ : 0;
     if (out_.chains == 0) {
       first_header_ = header.text;
       for (std::size_t start = 0;;) {
@@ -244,7 +316,13 @@ class chain_builder {
   std::int64_t first_header_line_ = 0;
   std::int64_t header_line_ = 0;
   std::int64_t lines_ = 0;  // of the parts joined so far
-  std::int64_t rows_ = 0;   // of the current chain
+  std::int64_t rows_ = 0;   // of the current chain, its warmup draws left out
+  // The configuration's settings last read, and the warmup draws of the
+  // current chain still to leave out.
+  std::int64_t num_warmup_ = 0;
+  bool save_warmup_ = false;
+  std::int64_t thin_ = 1;
+  std::int64_t warmup_left_ = 0;
 };
 
 // Fills `text` from the input up to `size` bytes; false once nothing is left.

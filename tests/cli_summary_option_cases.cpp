@@ -84,5 +84,27 @@ TEST(cli_summary, the_table_and_the_csv_have_a_line_per_column_and_the_same_figu
   EXPECT_NE(rounded.out.find("\ny,inf,"), std::string::npos);
 }
 
+// Stan's warmup draws, saved with save_warmup (0 and 1, or false and true
+// from Stan 2.33 on), are the first ceil(num_warmup/thin) rows of each chain:
+// left out, as the sampler's own readers leave them.
+TEST(cli_summary, saved_warmup_draws_are_left_out) {
+  const std::string draws_alone = run_quorv({"--summary=csv"}, chain + chain).out;
+  const auto configured = [](const std::string& save_warmup) {
+    return "# method = sample (Default)\n#   sample\n#     num_samples = 6\n#     num_warmup = 3\n"
+           "#     save_warmup = " + save_warmup + "\n#     thin = 2\n" + header +
+           "100,7\n200,8\n# Adaptation terminated\n# Step size = 0.8\n" + rows;
+  };
+  for (const std::string saved : {"1", "true"}) {
+    const cli_result run = run_quorv({"--summary=csv"}, configured(saved) + configured(saved));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, draws_alone) << saved;
+  }
+  // Without save_warmup the rows are all draws (here 8 of them).
+  const cli_result unsaved = run_quorv({"--summary=csv"}, configured("0") + configured("false"));
+  EXPECT_EQ(unsaved.status, 0);
+  EXPECT_NE(unsaved.out, draws_alone);
+  EXPECT_NE(unsaved.out.find("\nlp__,40.125,"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quorv_test
