@@ -134,9 +134,9 @@ bool read_row(std::string_view line, std::int64_t line_number, std::int64_t expe
 // The setting that a comment of Stan's configuration gives ("#     thin = 2
 // (Default)"), if it gives one of those that place the warmup draws.
 std::optional<part_setting> setting_of(std::string_view comment, std::int64_t row) {
-  comment.remove_prefix(comment.find_first_not_of("# \t") == std::string_view::npos
-                            ? comment.size()
-                            : comment.find_first_not_of("# \t"));
+  const std::size_t text = comment.find_first_not_of("# \t");
+  if (text == std::string_view::npos) return std::nullopt;
+  comment.remove_prefix(text);
   const std::size_t equals = comment.find(" = ");
   if (equals == std::string_view::npos) return std::nullopt;
   const std::string_view name = comment.substr(0, equals);
@@ -275,7 +275,7 @@ class chain_builder {
 
   void start_chain(const part_header& header) {
     if (out_.chains > 0) finish_chain();
-    warmup_left_ = save_warmup_ ? (num_warmup_ + thin_ - 1) / thin_ : 0;
+    warmup_left_ = save_warmup_ ? num_warmup_ / thin_ + (num_warmup_ % thin_ != 0 ? 1 : 0) : 0;
     if (out_.chains == 0) {
       first_header_ = header.text;
       for (std::size_t start = 0;;) {
