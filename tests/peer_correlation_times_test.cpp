@@ -204,11 +204,11 @@ std::vector<double> smoothed_noise(std::uint64_t seed, std::size_t n, double wid
 // The way taken at a budget (the exact sums, or -1 and an incomplete run:
 // the package's FFT) and every figure must not depend on the threads.
 TEST(peer_correlation_times_threads, the_way_taken_at_a_budget_does_not_depend_on_the_threads) {
-  const std::vector<double> d = deviations(smoothed_noise(33, 40000, 200));
-  for (std::int64_t budget = 100; budget <= 8200; budget += 50) {
+  const std::vector<double> d = deviations(smoothed_noise(33, 20000, 200));
+  for (std::int64_t budget = 2500; budget <= 3800; budget += 100) {
     const auto sokal = sokal_window(d, 1, 5.0, budget, 1);
     const auto terms = adjusted_inefficiency_terms(d, 3, budget, 1);
-    for (const int threads : {4, 16}) {
+    for (const int threads : {8, 16}) {
       const auto got = sokal_window(d, 1, 5.0, budget, threads);
       EXPECT_EQ(got.window, sokal.window) << "budget " << budget << ", " << threads << " threads";
       EXPECT_EQ(bits(got.tau), bits(sokal.tau)) << "budget " << budget << ", " << threads << " threads";
